@@ -1,0 +1,89 @@
+# The plug-in (VST3, LV2, stand-alone) on Debian's JUCE.
+
+find_package(JUCE CONFIG REQUIRED)
+
+set(VELKOR_LV2_URI "https://quorvan.audio/plugins/velkor")
+
+file(GLOB VELKOR_FONT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf)
+juce_add_binary_data(VelkorFonts
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${VELKOR_FONT_FILES})
+
+if(VELKOR_SANITIZE)
+    # The LV2 helper loads the built plug-in at build time, which an
+    # instrumented library cannot be; the sanitizer build only feeds tests.
+    set(VELKOR_FORMATS Standalone)
+else()
+    set(VELKOR_FORMATS VST3 LV2 Standalone)
+endif()
+
+juce_add_plugin(Velkor
+    PRODUCT_NAME "Velkor"
+    VERSION 2.0.0
+    COMPANY_NAME "Quorvan"
+    COMPANY_WEBSITE "https://quorvan.audio"
+    BUNDLE_ID audio.quorvan.velkor
+    PLUGIN_MANUFACTURER_CODE Qrvn
+    PLUGIN_CODE Vlkr
+    FORMATS ${VELKOR_FORMATS}
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI "${VELKOR_LV2_URI}"
+    VST3_CATEGORIES Instrument Synth
+    MICROPHONE_PERMISSION_ENABLED FALSE)
+
+file(GLOB VELKOR_JUCE_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/source/plugin/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/export/*.cpp
+    ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)
+foreach(src IN LISTS VLK_TABLE_SOURCES)
+    list(REMOVE_ITEM VELKOR_JUCE_SOURCES ${src})
+endforeach()
+target_sources(Velkor PRIVATE ${VELKOR_JUCE_SOURCES})
+
+# Definitions every translation unit of the plug-in and of the code that links
+# it (tests, tools) must agree on.
+set(VELKOR_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JucePlugin_LV2URI="${VELKOR_LV2_URI}")
+
+target_compile_definitions(Velkor PUBLIC ${VELKOR_JUCE_DEFINITIONS})
+target_include_directories(Velkor PUBLIC ${CMAKE_SOURCE_DIR}/source)
+target_compile_options(Velkor PRIVATE ${VLK_WARNINGS})
+
+target_link_libraries(Velkor
+    PRIVATE
+        VelkorFonts
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_gui_extra
+    PUBLIC
+        vlk_engine
+        vlk_tables
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Lets tests and tools compile against the plug-in's headers and link its
+# shared code without building the JUCE modules a second time.
+function(velkor_use_plugin_code target)
+    target_link_libraries(${target} PRIVATE Velkor)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Velkor,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Velkor,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,153 @@
+#pragma once
+// The groove engine: parameters, pattern, scenes, history, the command ring,
+// the step clock, the pads and every voice. One per processor (and one, built
+// for a moment, per audio-loop export).
+//
+// Threads: the audio thread owns everything here. The message thread posts
+// commands through the ring, reads the atomic display fields, and copies the
+// pattern data only while the audio callback cannot run (the processor's
+// callback lock or suspended processing).
+
+#include "Gen.h"
+#include "Params.h"
+#include "Pattern.h"
+#include "../sound/AcidVoice.h"
+#include "../sound/BassVoice.h"
+#include "../sound/DrumVoice.h"
+#include "../sound/LeadSynth.h"
+#include "../sound/MixBus.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vlk
+{
+
+struct LeadOff
+{
+    double beat;
+    float note;
+};
+
+class Engine
+{
+public:
+    static constexpr int kFifoSize = 64;
+    static constexpr int kHistorySize = 16;
+    static constexpr int kNumPads = 8;
+    static constexpr int kNumCandidates = 3;
+    // Pending lead releases are kept in a list reserved up front; see scheduleLeadOff.
+    static constexpr std::size_t kLeadOffCapacity = 1024;
+
+    static constexpr const char* kPadNames[kNumPads] = { "MUTE DRUMS", "MUTE ACID", "MUTE BASS", "MUTE LEAD",
+                                                         "FILL",       "STUTTER",   "BUILD/DROP", "NEXT PHRASE" };
+
+    Engine();
+
+    // ---- message thread -------------------------------------------------
+    // Posts a command into the ring; returns false (and drops it) when 63 wait.
+    bool post(const Command& c) noexcept;
+
+    // ---- audio thread (or the thread that drives a private engine) ------
+    void prepare(float rate);
+    void process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats, double hostBpm) noexcept;
+    void exec(const Command& c) noexcept;
+    void summonNow() noexcept;
+    void pad(int index, bool down) noexcept;
+    void renderSample(float& left, float& right) noexcept;
+
+    // Live keys (MIDI note and controller input), called before a block renders.
+    void keyOn(int channel, int note, int velocity) noexcept;
+    void keyOff(int channel, int note) noexcept;
+    void allKeysOff() noexcept; // controllers 120 and 123
+    void setPitchBend(int value14) noexcept;
+
+    // Voice helpers shared by the step clock and the live keys.
+    void triggerDrum(int lane, float velocity, float pitchOffset) noexcept;
+    float acidHz(int note) const noexcept;
+    float bassHz(int note) const noexcept;
+
+    // ---- state, in record order -----------------------------------------
+    Params params;
+    Pattern pattern;
+    Pattern scenes[kNumScenes];
+    bool sceneUsed[kNumScenes] = {};
+    Track candidates[kNumCandidates];
+    std::int32_t tryIndex = -1;
+    bool candidatesReady = false;
+    bool mute[kNumTracks] = {};
+    std::atomic<std::int32_t> playStep { 0 };
+    std::atomic<float> energy { 0.0f };
+    std::atomic<float> peak { 0.0f };
+    std::atomic<std::int32_t> queuedScene { -1 };
+    std::atomic<std::int32_t> currentScene { 0 };
+    bool playing = false;
+    std::atomic<const char*> message { "SUMMONED" };
+    Gen gen;
+    std::int32_t seedCounter = 1;
+    float bend = 0.0f;
+    bool padHeld[kNumPads] = {};
+    Command commandFifo[kFifoSize] = {};
+    std::atomic<std::int32_t> fifoWrite { 0 };
+    std::atomic<std::int32_t> fifoRead { 0 };
+    float sampleRate = 48000.0f;
+    float bpm = 120.0f;
+    bool summonedOnce = false;
+    bool wasPlaying = false;
+    double ownBeats = 0.0;
+
+    DrumVoice drums[kNumDrumLanes];
+    AcidVoice acid;
+    BassVoice bass;
+    LeadSynth lead;
+    MixBus bus;
+
+    std::int64_t lastStep = -1;
+    std::int32_t transpose = 0;
+    std::int32_t heldKeys = 0;
+    std::uint8_t keyNoteMap[128] = {};
+    bool fill = false;
+    bool build = false;
+    float buildTime = 0.0f;
+    float drop = 0.0f;
+    double lastStepBeat = 0.0;
+    std::int32_t rollsLeft[kNumTracks] = {};
+    double rollNext[kNumTracks] = {};
+    double rollStep[kNumTracks] = {};
+    bool acidGate = false;
+    bool bassGate = false;
+    double acidOff = 1e18;
+    double bassOff = 1e18;
+    std::vector<LeadOff> leadOffs;
+    Pattern history[kHistorySize];
+    std::int32_t historyWrite = 0;
+    std::int32_t historyCount = 0;
+    Pattern redoPattern;
+    bool redoReady = false;
+    std::atomic<std::int32_t> soundRequest { 0 };
+    std::atomic<const Style*> summonMoodStyle { nullptr };
+    std::atomic<const Style*> summonLeadStyle { nullptr };
+    std::atomic<bool> summonPending { false };
+    Step lastSteps[kNumTracks];
+    bool prevAcidSlide = false;
+
+private:
+    void drainCommands() noexcept;
+    void pushHistory() noexcept;
+    void setMessage(const char* text) noexcept { message.exchange(text); }
+
+    // step clock
+    void stepCheck(double position) noexcept;
+    void startStep(std::int64_t t, double position) noexcept;
+    void playTrackStep(int track, const Step& s, bool nextIsTie, double stepStart) noexcept;
+    void runRolls(double position) noexcept;
+    void runReleases(double position) noexcept;
+    void onTransportStop() noexcept;
+    void scheduleLeadOff(double beat, float note) noexcept;
+    Step fillStep(int u) const noexcept;
+    Step buildStep(int u) const noexcept;
+    void publishEnergy(bool wasRunning, float blockPeak) noexcept;
+};
+
+} // namespace vlk

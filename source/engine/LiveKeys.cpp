@@ -1,0 +1,117 @@
+// Live keys: MIDI notes play the pads or one chosen part on the engine's own
+// voices; controllers 120/123 release held keys; the pitch wheel bends the lead.
+
+#include "Engine.h"
+
+#include <algorithm>
+
+namespace vlk
+{
+
+namespace
+{
+constexpr int kFirstPadNote = 36;
+constexpr int kLastPadNote = 43;
+
+bool isPadNote(int channel, int note) noexcept
+{
+    return (channel == 10 || channel == 11) && note >= kFirstPadNote && note <= kLastPadNote;
+}
+
+// Scale lock may move the lowest or highest keys just outside the MIDI range;
+// an octave back keeps the note in the scale and its note-off mappable.
+int keepInMidiRange(int n) noexcept
+{
+    while (n < 0)
+        n += 12;
+    while (n > 127)
+        n -= 12;
+    return n;
+}
+} // namespace
+
+void Engine::keyOn(int channel, int note, int velocity) noexcept
+{
+    note &= 127;
+    if (isPadNote(channel, note))
+    {
+        pad(note - kFirstPadNote, true);
+        return;
+    }
+    if (params.keysTranspose)
+    {
+        transpose = note - 60;
+        return;
+    }
+
+    const float v = static_cast<float>(velocity) / 127.0f;
+    const int n = params.scaleLock ? keepInMidiRange(snapToScale(note, params.mood, params.key)) : note;
+
+    switch (params.playTarget)
+    {
+        case kDrums:
+            triggerDrum(note % kNumDrumLanes, v, 0.0f);
+            break;
+        case kAcid:
+            acid.noteOn(acidHz(n), heldKeys > 0 && acid.gateOpen(), v > 0.85f, params);
+            break;
+        case kBass:
+            bass.noteOn(bassHz(n), heldKeys > 0 && bass.gateOpen(), v, params);
+            break;
+        case kLead:
+            lead.noteOn(static_cast<float>(n), v, params.lead);
+            break;
+        default:
+            break;
+    }
+
+    heldKeys += 1;
+    keyNoteMap[note] = static_cast<std::uint8_t>(n);
+}
+
+void Engine::keyOff(int channel, int note) noexcept
+{
+    note &= 127;
+    if (isPadNote(channel, note))
+    {
+        pad(note - kFirstPadNote, false);
+        return;
+    }
+    if (params.keysTranspose)
+        return;
+
+    heldKeys = std::max(0, heldKeys - 1);
+    if (params.playTarget == kLead)
+        lead.noteOff(static_cast<float>(keyNoteMap[note]));
+    else if (heldKeys == 0)
+    {
+        acid.closeGate();
+        bass.closeGate();
+    }
+}
+
+void Engine::allKeysOff() noexcept
+{
+    if (params.keysTranspose)
+        return;
+
+    for (int k = 0; k < 128; ++k)
+    {
+        heldKeys = std::max(0, heldKeys - 1);
+        if (params.playTarget == kLead)
+            lead.noteOff(static_cast<float>(keyNoteMap[k]));
+        else if (heldKeys == 0)
+        {
+            acid.closeGate();
+            bass.closeGate();
+        }
+    }
+}
+
+void Engine::setPitchBend(int value14) noexcept
+{
+    bend = static_cast<float>(value14 - 8192) / 8192.0f;
+    params.lead.bend = bend;
+}
+
+} // namespace vlk

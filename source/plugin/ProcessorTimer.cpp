@@ -1,0 +1,4 @@
+// Parameter mirror (placeholder).
+#include "VlkProcessor.h"
+
+void VlkProcessor::timerCallback() {}

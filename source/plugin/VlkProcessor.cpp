@@ -1,0 +1,167 @@
+#include "VlkProcessor.h"
+
+#include "../editor/VlkEditor.h"
+
+using vlk::kNumParams;
+using vlk::kParams;
+using vlk::ParamKind;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VlkProcessor::layout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout result;
+
+    for (const auto& row : kParams)
+    {
+        const juce::ParameterID pid { row.id, 1 };
+
+        switch (row.kind)
+        {
+            case ParamKind::Float:
+            {
+                const juce::String id = row.id;
+                const float lo = row.min, hi = row.max;
+                auto toText = [id, lo, hi](float v, int) {
+                    return juce::String(vlk::valueToText(id.toRawUTF8(), v, lo, hi));
+                };
+                result.add(std::make_unique<juce::AudioParameterFloat>(
+                    pid, row.name, juce::NormalisableRange<float>(row.min, row.max, 0.0f, 1.0f), row.def,
+                    juce::String(), juce::AudioProcessorParameter::genericParameter, toText));
+                break;
+            }
+            case ParamKind::Choice:
+            {
+                juce::StringArray items;
+                for (int i = 0; i < row.numChoices; ++i)
+                    items.add(row.choices[i]);
+                result.add(std::make_unique<juce::AudioParameterChoice>(pid, row.name, items,
+                                                                        static_cast<int>(row.def)));
+                break;
+            }
+            case ParamKind::Bool:
+                result.add(std::make_unique<juce::AudioParameterBool>(pid, row.name, row.def > 0.5f));
+                break;
+        }
+    }
+    return result;
+}
+
+VlkProcessor::VlkProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, juce::Identifier("VLK"), layout())
+{
+    for (int i = 0; i < kNumParams; ++i)
+    {
+        paramValues[static_cast<size_t>(i)] = parameters.getRawParameterValue(kParams[i].id);
+        jassert(paramValues[static_cast<size_t>(i)] != nullptr);
+    }
+    hostBpm = 0.0;
+    currentProgram = 0;
+    modWheel = 0.0f;
+    startTimer(33);
+}
+
+VlkProcessor::~VlkProcessor()
+{
+    stopTimer();
+}
+
+bool VlkProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+void VlkProcessor::applyParameters() noexcept
+{
+    for (int i = 0; i < kNumParams; ++i)
+        kParams[i].setter(engine.params, paramValues[static_cast<size_t>(i)]->load(std::memory_order_relaxed));
+}
+
+void VlkProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    applyParameters();
+    // The mono path renders the right channel into this; sized here so the
+    // audio thread never allocates.
+    monoScratch.assign(static_cast<size_t>(juce::jmax(maximumBlockSize, 4096)), 0.0f);
+    engine.prepare(static_cast<float>(sampleRate));
+}
+
+void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (isSuspended())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    applyParameters();
+    engine.params.acidCut = juce::jmin(engine.params.acidCut + modWheel * 0.6f, 1.0f);
+    engine.params.lead.bend = engine.bend;
+
+    for (const auto metadata : midi)
+        handleMidi(metadata.getMessage());
+    midi.clear();
+
+    bool playing = false;
+    double ppq = 0.0, tempo = 0.0;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto pos = head->getPosition())
+        {
+            playing = pos->getIsPlaying();
+            ppq = pos->getPpqPosition().orFallback(0.0);
+            if (const auto bpm = pos->getBpm())
+            {
+                tempo = *bpm;
+                hostBpm = tempo;
+            }
+        }
+    }
+
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() >= 2)
+        engine.process(buffer.getWritePointer(0), buffer.getWritePointer(1), n, playing, ppq, tempo);
+    else if (buffer.getNumChannels() == 1)
+        renderMono(buffer, playing, ppq, tempo);
+}
+
+void VlkProcessor::renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept
+{
+    float* left = buffer.getWritePointer(0);
+    const int n = buffer.getNumSamples();
+    const int chunk = static_cast<int>(monoScratch.size());
+    if (chunk == 0)
+        return; // not prepared
+
+    // A host may exceed the announced block size; render such a block in
+    // pieces rather than grow the scratch buffer on the audio thread.
+    for (int done = 0; done < n;)
+    {
+        const int len = juce::jmin(chunk, n - done);
+        std::fill(monoScratch.begin(), monoScratch.begin() + len, 0.0f);
+        const double beats = ppq + (done > 0 ? done * static_cast<double>(engine.bpm) / 60.0 / engine.sampleRate : 0.0);
+        engine.process(left + done, monoScratch.data(), len, playing, beats, tempo);
+        for (int i = 0; i < len; ++i)
+            left[done + i] = (left[done + i] + monoScratch[static_cast<size_t>(i)]) * 0.5f;
+        done += len;
+    }
+}
+
+juce::AudioProcessorEditor* VlkProcessor::createEditor()
+{
+    return new VlkEditor(*this);
+}
+
+void VlkProcessor::setParameterNotifying(const char* id, float plainValue)
+{
+    if (auto* param = parameters.getParameter(id))
+        param->setValueNotifyingHost(param->convertTo0to1(plainValue));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VlkProcessor();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The plug-in's audio processor: host parameters, one engine, the timer that
+// mirrors engine decisions back to host parameters, programs, state, and the
+// export and import entry points.
+
+#include "../engine/Engine.h"
+#include "ParamTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class VlkProcessor : public juce::AudioProcessor, public juce::Timer
+{
+public:
+    VlkProcessor();
+    ~VlkProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // ---- audio ----------------------------------------------------------
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // ---- fixed answers --------------------------------------------------
+    const juce::String getName() const override { return "Velkor"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    // ---- factory programs -----------------------------------------------
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+
+    // ---- saved state ----------------------------------------------------
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // ---- parameter mirror -----------------------------------------------
+    void timerCallback() override;
+
+    // ---- export and import (message thread) -----------------------------
+    juce::File writeMidiFile();
+    juce::File writeWavLoop();
+    static juce::File tempDir();
+    juce::String baseName();
+    void importMidiFile(const juce::File& file);
+
+    // Writers with an explicit target; `loops` repeats the seamless loop.
+    // They write to a temporary sibling and rename, so a failed write leaves
+    // no partial file behind. Return false when nothing was written.
+    bool writeMidiFileTo(const juce::File& target);
+    bool writeWavLoopTo(const juce::File& target, int loops = 1);
+
+    // A consistent copy of what the exports read, taken under the callback lock.
+    struct ExportSnapshot
+    {
+        vlk::Params params;
+        vlk::Pattern pattern;
+        double hostBpm = 0.0;
+    };
+    ExportSnapshot takeExportSnapshot();
+
+    // ---- message-thread helpers -----------------------------------------
+    // Posts a command into the engine's ring; false when the ring was full.
+    bool postCommand(const vlk::Command& c) noexcept { return engine.post(c); }
+    // Sets a host parameter by id to a plain value, notifying the host. A missing id is skipped.
+    void setParameterNotifying(const char* id, float plainValue);
+    float parameterValue(int index) const noexcept { return paramValues[static_cast<size_t>(index)]->load(); }
+
+    // ---- state, in record order -----------------------------------------
+    juce::AudioProcessorValueTreeState parameters;
+    vlk::Engine engine;
+    std::atomic<double> hostBpm { 0.0 }; // last host tempo; written by the audio thread, read by exports
+    std::atomic<int> currentProgram { 0 };
+    std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
+    float modWheel = 0.0f; // audio thread only
+
+private:
+    void applyParameters() noexcept;
+    void handleMidi(const juce::MidiMessage& m) noexcept;
+    void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
+
+    std::vector<float> monoScratch;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(VlkProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VlkProcessor)
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The monophonic bass voice with five sounds.
+
+#include "Primitives.h"
+#include "../engine/Params.h"
+
+namespace vlk
+{
+
+struct BassVoice
+{
+    float sampleRate = 48000.0f;
+    float freq = 55.0f, target = 55.0f;
+    bool gate = false;
+    float phase1 = 0.0f, phase2 = 0.0f, phase3 = 0.0f, modPhase = 0.0f;
+    Svf svf;
+    Env toneEnv, pitchEnv;
+    float amp = 0.0f;
+
+    void prepare(float rate) noexcept;
+    // velocity 0..1; glides without restarting when legato is asked for and the gate is held.
+    void noteOn(float hz, bool legato, float velocity, const Params& p) noexcept;
+    void closeGate() noexcept { gate = false; }
+    bool gateOpen() const noexcept { return gate; }
+    float tick(const Params& p) noexcept;
+};
+
+} // namespace vlk

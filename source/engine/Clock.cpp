@@ -225,12 +225,13 @@ void Engine::scheduleLeadOff(double beat, float note) noexcept
         leadOffs.push_back({ beat, note });
         return;
     }
-    // Only repeated stops with notes pending can fill the reserved list:
-    // release the earliest pending note now rather than allocate here.
-    auto earliest = std::min_element(leadOffs.begin(), leadOffs.end(),
+    // Only entries left over from stopped timelines can fill the reserved
+    // list; those lie furthest ahead. Let the furthest one go rather than
+    // allocate here.
+    auto furthest = std::max_element(leadOffs.begin(), leadOffs.end(),
                                      [](const LeadOff& a, const LeadOff& b) { return a.beat < b.beat; });
-    lead.noteOff(earliest->note);
-    *earliest = { beat, note };
+    lead.noteOff(furthest->note);
+    *furthest = { beat, note };
 }
 
 void Engine::runRolls(double position) noexcept

@@ -2,6 +2,8 @@
 // The style recipes, drum templates, mood scales and keys that drive the
 // pattern generator.
 
+#include "Pattern.h"
+
 namespace vlk
 {
 
@@ -9,6 +11,22 @@ constexpr int kNumStyles = 15;
 constexpr int kNumTemplates = 10;
 constexpr int kNumMoods = 9;
 constexpr int kNumKeys = 12;
+constexpr int kTplRows = 5;
+constexpr int kTplSteps = 32;
+
+// Mood indices (the choices of the feel parameter), each with its own scale.
+enum MoodIndex : int
+{
+    kMoodDark = 0,
+    kMoodAcid = 1,
+    kMoodFunky = 2,
+    kMoodMelancholy = 3,
+    kMoodDreamy = 4,
+    kMoodAlien = 5,
+    kMoodRave = 6,
+    kMoodHypno = 7,
+    kMoodSoul = 8
+};
 
 struct Style
 {
@@ -35,7 +53,7 @@ extern const Style kStyles[kNumStyles];
 extern const char* const kStyleNames[kNumStyles];
 
 // Ten templates of five 32-character rows: kick, snare, clap, closed hat, open hat.
-extern const char* const kTpl[kNumTemplates][5];
+extern const char* const kTpl[kNumTemplates][kTplRows];
 inline constexpr int laneOf[8] = { 0, 1, 2, 3, 4, 0, 0, 0 };
 
 // Semitone offsets from the key, each row ending with -1.
@@ -45,5 +63,9 @@ extern const char* const kKeyNames[kNumKeys];
 
 // Style index reduced into the table (a non-negative remainder).
 const Style& styleAt(int index) noexcept;
+
+// Mood and key reduced into their tables, whatever a caller hands in.
+inline int moodIndex(int mood) noexcept { return wrapIndex(mood, kNumMoods); }
+inline int keyIndex(int key) noexcept { return wrapIndex(key, kNumKeys); }
 
 } // namespace vlk

@@ -22,6 +22,10 @@ struct AcidVoice
     bool sliding = false;
     float hold = 0.0f;
 
+    // Coefficients that only change with their inputs, kept with the inputs they came from.
+    OnePoleCoef hpCoefFor;
+    float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
+
     void prepare(float rate) noexcept;
     // Starts a note at `hz`; glides without restarting when legato is asked
     // for and the gate is still open.

@@ -17,6 +17,10 @@ struct BassVoice
     Env toneEnv, pitchEnv;
     float amp = 0.0f;
 
+    // Coefficients that only change with their inputs, kept with the inputs they came from.
+    float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
+    float releaseRate = 0.0f, releaseFactor = 0.0f;
+
     void prepare(float rate) noexcept;
     // velocity 0..1; glides without restarting when legato is asked for and the gate is held.
     void noteOn(float hz, bool legato, float velocity, const Params& p) noexcept;

@@ -25,6 +25,7 @@ struct DrumVoice
     bool active = false;
     float crushHeld = 0.0f;
     int crushCount = 0;
+    float hatDt[6] = {}; // per-sample increments of the six hat oscillators, fixed for the hit
 
     // Restarts the voice as lane `laneType`; pitchOffset is in octaves.
     void trigger(int laneType, float vel, const DrumParams& p, float rate, float pitchOffset) noexcept;

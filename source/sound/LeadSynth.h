@@ -15,6 +15,8 @@ struct Adsr
     float sampleRate = 48000.0f;
     float level = 0.0f;
     int stage = 0; // 0 off, 1 attack, 2 decay, 3 sustain, 4 release
+    // Per-sample coefficients, worked out from the times and rate whenever a note starts.
+    float attackStep = 0.0f, decayCoef = 0.0f, releaseFactor = 0.0f;
 };
 
 struct LeadVoice
@@ -32,6 +34,8 @@ struct LeadVoice
     std::uint32_t noise = 77u;
     float held = 0.0f;
     int holdCount = 0;
+    // Rate-dependent constants and the rate they were worked out for.
+    float constRate = 0.0f, glideCoef = 0.0f, timeStep = 0.0f, vibStep = 0.0f;
 
     void start(float midiNote, float vel, const LeadParams& p) noexcept;
     float tick(const LeadParams& p) noexcept;

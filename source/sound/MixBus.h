@@ -46,6 +46,8 @@ public:
     int stutterLoopLength() const noexcept { return stutLoopLen; }
     bool stutterOn() const noexcept { return stutOn; }
     float limiterGain() const noexcept { return limGain; }
+    // True when no state of the bus (delay lines, filters, held samples) holds a subnormal value.
+    bool denormalFree() const noexcept;
 
 private:
     float sr = 48000.0f;
@@ -56,6 +58,7 @@ private:
     std::uint32_t echoWrite = 0;
     float wow1 = 0.0f, wow2 = 0.0f;
     float echoLpL = 0.0f, echoLpR = 0.0f, echoHpL = 0.0f, echoHpR = 0.0f;
+    OnePoleCoef echoLpTone, echoHpTone;
 
     // reverb
     std::vector<float> ap[2];

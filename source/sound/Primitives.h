@@ -1,6 +1,7 @@
 #pragma once
 // Small sound building blocks shared by every voice and the mix bus.
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,14 @@ namespace vlk
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 6.28318530717958647692f;
+
+// Replaces a subnormal value by a zero of the same sign. Decaying states pass
+// through this so that they never linger in the slow subnormal range when the
+// caller has not switched flush-to-zero on; with flush-to-zero on it changes nothing.
+inline float flushDenormal(float x) noexcept
+{
+    return std::fabs(x) < FLT_MIN ? x * 0.0f : x;
+}
 
 // Attack/decay envelope. Decay time is the time to fall by 4.6 nepers.
 struct Env
@@ -20,11 +29,34 @@ struct Env
     float attack = 0.0005f;
     float decay = 0.1f;
     float sampleRate = 48000.0f;
+    // Per-sample decay factor, worked out once per start from decay and sampleRate.
+    float decayFactor = 0.0f;
 
     // Restarts the attack from the current level.
     void start(float peakLevel, float attackSeconds, float decaySeconds, float rate) noexcept;
     // Advances one sample and returns the new level.
-    float step() noexcept;
+    float step() noexcept
+    {
+        if (stage == 1)
+        {
+            level += peak / (attack * sampleRate);
+            if (level >= peak)
+            {
+                level = peak;
+                stage = 2;
+            }
+        }
+        else if (stage == 2)
+        {
+            level *= decayFactor;
+            if (level < 1e-5f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+        }
+        return level;
+    }
 };
 
 // Topology-preserving state-variable filter.
@@ -32,6 +64,10 @@ struct Svf
 {
     float ic1 = 0.0f, ic2 = 0.0f;
     float g = 0.0f, k = 1.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    // The (limited) cut-off and rate the coefficients were worked out for: setting the
+    // same values again skips the tangent, so filters set every sample cost nothing extra
+    // while their cut-off holds still.
+    float setCutoff = -1.0f, setRate = 0.0f;
 
     struct Out
     {
@@ -39,16 +75,67 @@ struct Svf
     };
 
     // Cut-off limited to 10 Hz .. 0.45 x sampleRate.
-    void set(float cutoff, float damping, float sampleRate) noexcept;
+    void set(float cutoff, float damping, float sampleRate) noexcept
+    {
+        if (cutoff < 10.0f)
+            cutoff = 10.0f;
+        setCeilingOnly(cutoff, damping, sampleRate);
+    }
+
     // Cut-off limited only above, to 0.45 x sampleRate.
-    void setCeilingOnly(float cutoff, float damping, float sampleRate) noexcept;
-    Out process(float x) noexcept;
+    void setCeilingOnly(float cutoff, float damping, float sampleRate) noexcept
+    {
+        const float ceiling = 0.45f * sampleRate;
+        if (cutoff > ceiling)
+            cutoff = ceiling;
+        if (cutoff == setCutoff && damping == k && sampleRate == setRate)
+            return;
+        setCutoff = cutoff;
+        setRate = sampleRate;
+        k = damping;
+        g = std::tan(kPi * cutoff / sampleRate);
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    Out process(float x) noexcept
+    {
+        const float t = x - ic2;
+        const float band = a1 * ic1 + a2 * t;
+        const float low = ic2 + a2 * ic1 + a3 * t;
+        ic1 = flushDenormal(2.0f * band - ic1);
+        ic2 = flushDenormal(2.0f * low - ic2);
+        return { band, low, x - k * band - low };
+    }
 };
 
-float softClip(float x) noexcept;
+// Rational saturation: odd, unity slope at 0, reaches exactly +-1 at +-3.
+inline float softClip(float x) noexcept
+{
+    if (x > 3.0f)
+        return 1.0f;
+    if (x < -3.0f)
+        return -1.0f;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
 
 // The polyBLEP correction b(u) for phase u and increment dt (cycles).
-float polyBlep(float u, float dt) noexcept;
+inline float polyBlep(float u, float dt) noexcept
+{
+    if (u < dt)
+    {
+        const float w = u / dt;
+        return 2.0f * w - w * w - 1.0f;
+    }
+    if (u > 1.0f - dt)
+    {
+        const float w = (u - 1.0f) / dt;
+        return w * w + 2.0f * w + 1.0f;
+    }
+    return 0.0f;
+}
 
 inline float wrapPhase(float p) noexcept
 {
@@ -63,11 +150,60 @@ inline float wrapPhase(float p) noexcept
 }
 
 // Band-limited waveforms at phase t with increment dt; the caller advances the phase.
-float blepSaw(float t, float dt) noexcept;
-float blepSquare(float t, float dt) noexcept;
-float blepPulse(float t, float dt, float width) noexcept;
+inline float blepSaw(float t, float dt) noexcept
+{
+    return 2.0f * t - 1.0f - polyBlep(t, dt);
+}
 
-// Rounding with halves away from zero.
-inline float roundHalfAway(float x) noexcept { return std::round(x); }
+inline float blepSquare(float t, float dt) noexcept
+{
+    return (t < 0.5f ? 1.0f : -1.0f) + polyBlep(t, dt) - polyBlep(wrapPhase(t + 0.5f), dt);
+}
+
+inline float blepPulse(float t, float dt, float width) noexcept
+{
+    return (t < width ? 1.0f : -1.0f) + polyBlep(t, dt) - polyBlep(wrapPhase(t + 1.0f - width), dt);
+}
+
+// Coefficient of a one-pole smoother, 1 - exp(-2 pi f / rate) with f limited to
+// 0.49 x rate, remembered with the inputs it was worked out for: asking again with
+// the same corner and rate skips the exponential.
+struct OnePoleCoef
+{
+    float hz = -1.0f, rate = 0.0f, value = 0.0f;
+
+    float get(float cornerHz, float sampleRate) noexcept
+    {
+        if (cornerHz != hz || sampleRate != rate)
+        {
+            hz = cornerHz;
+            rate = sampleRate;
+            value = 1.0f - std::exp(-kTwoPi * std::fmin(0.49f * sampleRate, cornerHz) / sampleRate);
+        }
+        return value;
+    }
+};
+
+// sin(2 pi x) for x in cycles.
+inline float sinCycles(float x) noexcept
+{
+    return std::sin(kTwoPi * x);
+}
+
+
+// Rounding with halves away from zero; the same result as std::round, zero signs
+// included, without a library call.
+inline float roundHalfAway(float x) noexcept
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x; // 2^23 and beyond every float is whole (infinities and NaN pass through)
+    const float whole = std::copysign(static_cast<float>(static_cast<std::int32_t>(x)), x); // toward zero
+    const float rest = x - whole; // exact
+    if (rest >= 0.5f)
+        return whole + 1.0f;
+    if (rest <= -0.5f)
+        return whole - 1.0f;
+    return whole;
+}
 
 } // namespace vlk

@@ -1,0 +1,296 @@
+// Per-voice and mix-bus cost at 48 kHz, reported as a real-time factor
+// ("xRealTime": seconds of audio rendered per second of CPU).
+
+#include "sound/AcidVoice.h"
+#include "sound/BassVoice.h"
+#include "sound/DrumVoice.h"
+#include "sound/LeadSynth.h"
+#include "sound/MixBus.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+constexpr float kRate = 48000.0f;
+constexpr int kChunk = 4800; // samples rendered per benchmark iteration
+constexpr int kSixteenth = 6000; // one sixteenth note at 120 bpm and 48 kHz
+
+void reportRealTime(benchmark::State& state, long long samples)
+{
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(samples) / kRate, benchmark::Counter::kIsRate);
+}
+
+// One drum lane, retriggered whenever it has died away, so it is always ringing.
+void BM_DrumLane(benchmark::State& state)
+{
+    const int lane = static_cast<int>(state.range(0));
+    vlk::DrumParams p;
+    vlk::DrumVoice voice;
+    long long samples = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i)
+        {
+            if (!voice.active)
+                voice.trigger(lane, 1.0f, p, kRate, 0.0f);
+            acc += voice.tick(p);
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_DrumLane)->DenseRange(0, 7)->ArgName("lane");
+
+// A sixteenth-note line with accents and slides, gates closing like the sequencer's.
+void BM_AcidVoice(benchmark::State& state)
+{
+    vlk::Params p;
+    vlk::AcidVoice voice;
+    voice.prepare(kRate);
+    long long samples = 0;
+    long long clock = 0;
+    int step = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i, ++clock)
+        {
+            const long long pos = clock % kSixteenth;
+            if (pos == 0)
+            {
+                voice.noteOn(55.0f * static_cast<float>(1 + step % 3), step % 4 == 1, step % 3 == 0, p);
+                ++step;
+            }
+            else if (pos == 3300)
+                voice.closeGate();
+            acc += voice.tick(p);
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_AcidVoice);
+
+void BM_BassVoice(benchmark::State& state)
+{
+    vlk::Params p;
+    p.bassMode = static_cast<int>(state.range(0));
+    vlk::BassVoice voice;
+    voice.prepare(kRate);
+    long long samples = 0;
+    long long clock = 0;
+    int step = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i, ++clock)
+        {
+            const long long pos = clock % kSixteenth;
+            if (pos == 0)
+            {
+                voice.noteOn(41.2f * static_cast<float>(1 + step % 2), step % 4 == 3, 0.8f, p);
+                ++step;
+            }
+            else if (pos == 4800)
+                voice.closeGate();
+            acc += voice.tick(p);
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_BassVoice)->DenseRange(0, 4)->ArgName("mode");
+
+// All eight lead voices sounding: a new eight-note cluster every half second steals them.
+void BM_LeadSynth(benchmark::State& state)
+{
+    vlk::LeadParams p;
+    p.leadMode = static_cast<int>(state.range(0));
+    vlk::LeadSynth synth;
+    synth.prepare(kRate);
+    long long samples = 0;
+    long long clock = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i, ++clock)
+        {
+            if (clock % 24000 == 0)
+            {
+                synth.releaseAll();
+                for (int n = 0; n < vlk::LeadSynth::kVoices; ++n)
+                    synth.noteOn(static_cast<float>(60 + 2 * n), 0.8f, p);
+            }
+            acc += synth.tick(p);
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_LeadSynth)->DenseRange(0, 6)->ArgName("sound");
+
+// The bus at its most expensive: all three echo heads, reverb, DJ filter, both crushers.
+void BM_MixBus(benchmark::State& state)
+{
+    vlk::Params p;
+    p.echoHeads = 7;
+    p.filter = -0.5f;
+    p.crushBits = 0.5f;
+    p.crushRate = 0.5f;
+    vlk::MixBus bus;
+    bus.prepare(kRate);
+    vlk::BusControl ctl;
+    std::uint32_t noise = 1u;
+    long long samples = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i)
+        {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const float s = static_cast<float>(noise >> 8) * (1.0f / 16777216.0f) - 0.5f;
+            vlk::MixSources in { s, 0.5f * s, 0.25f * s, 0.125f * s };
+            float l = 0.0f, r = 0.0f;
+            bus.render(in, p, 120.0f, ctl, l, r);
+            acc += l + r;
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_MixBus);
+
+// The worst case: all eight drums ringing, acid, bass, all eight lead voices and
+// the bus with every effect. Arg: lead sound.
+void BM_AllVoicesAndBus(benchmark::State& state)
+{
+    vlk::Params p;
+    p.lead.leadMode = static_cast<int>(state.range(0));
+    p.filter = 0.3f;
+    p.crushBits = 0.5f;
+    p.crushRate = 0.5f;
+    vlk::DrumVoice drums[8];
+    vlk::AcidVoice acid;
+    vlk::BassVoice bass;
+    vlk::LeadSynth lead;
+    vlk::MixBus bus;
+    acid.prepare(kRate);
+    bass.prepare(kRate);
+    lead.prepare(kRate);
+    bus.prepare(kRate);
+    vlk::BusControl ctl;
+    long long samples = 0;
+    long long clock = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i, ++clock)
+        {
+            if (clock % kSixteenth == 0)
+            {
+                acid.noteOn(110.0f, false, true, p);
+                bass.noteOn(55.0f, false, 0.9f, p);
+            }
+            if (clock % 24000 == 0)
+            {
+                lead.releaseAll();
+                for (int n = 0; n < vlk::LeadSynth::kVoices; ++n)
+                    lead.noteOn(static_cast<float>(60 + 2 * n), 0.8f, p.lead);
+            }
+            vlk::MixSources in;
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                if (!drums[lane].active)
+                    drums[lane].trigger(lane, 0.9f, p.drum, kRate, 0.0f);
+                in.drumSum += drums[lane].tick(p.drum);
+            }
+            in.acid = acid.tick(p);
+            in.bass = bass.tick(p);
+            in.leadSum = lead.tick(p.lead);
+            float l = 0.0f, r = 0.0f;
+            bus.render(in, p, 120.0f, ctl, l, r);
+            acc += l + r;
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_AllVoicesAndBus)->DenseRange(0, 6)->ArgName("sound");
+
+// A typical groove at 120 bpm with the default parameters: kick on the beats, snare
+// on two and four, closed hats on the eighths, sixteenth acid, eighth-note bass, a
+// one-note-per-beat lead melody, and the bus. Arg: lead sound.
+void BM_TypicalGroove(benchmark::State& state)
+{
+    vlk::Params p;
+    p.lead.leadMode = static_cast<int>(state.range(0));
+    vlk::DrumVoice drums[8];
+    vlk::AcidVoice acid;
+    vlk::BassVoice bass;
+    vlk::LeadSynth lead;
+    vlk::MixBus bus;
+    acid.prepare(kRate);
+    bass.prepare(kRate);
+    lead.prepare(kRate);
+    bus.prepare(kRate);
+    vlk::BusControl ctl;
+    long long samples = 0;
+    long long clock = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i, ++clock)
+        {
+            if (clock % kSixteenth == 0)
+            {
+                const long long s = clock / kSixteenth;
+                if (s % 4 == 0)
+                    drums[0].trigger(0, 1.0f, p.drum, kRate, 0.0f);
+                if (s % 8 == 4)
+                    drums[1].trigger(1, 0.9f, p.drum, kRate, 0.0f);
+                if (s % 2 == 0)
+                {
+                    drums[3].trigger(3, 0.6f, p.drum, kRate, 0.0f);
+                    drums[4].active = false;
+                    bass.noteOn(55.0f, false, 0.8f, p);
+                }
+                acid.noteOn(110.0f * static_cast<float>(1 + s % 3), s % 4 == 2, s % 5 == 0, p);
+                if (s % 4 == 0)
+                {
+                    lead.noteOff(static_cast<float>(60 + (s / 4 - 1) % 5));
+                    lead.noteOn(static_cast<float>(60 + (s / 4) % 5), 0.8f, p.lead);
+                }
+            }
+            else if (clock % kSixteenth == 3300)
+            {
+                acid.closeGate();
+                bass.closeGate();
+            }
+            vlk::MixSources in;
+            for (auto& d : drums)
+                in.drumSum += d.tick(p.drum);
+            in.acid = acid.tick(p);
+            in.bass = bass.tick(p);
+            in.leadSum = lead.tick(p.lead);
+            float l = 0.0f, r = 0.0f;
+            bus.render(in, p, 120.0f, ctl, l, r);
+            acc += l + r;
+        }
+        benchmark::DoNotOptimize(acc);
+        samples += kChunk;
+    }
+    reportRealTime(state, samples);
+}
+BENCHMARK(BM_TypicalGroove)->DenseRange(0, 6)->ArgName("sound");
+
+} // namespace

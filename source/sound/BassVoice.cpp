@@ -1,0 +1,161 @@
+#include "BassVoice.h"
+
+#include <algorithm>
+
+namespace vlk
+{
+
+namespace
+{
+
+enum BassSound
+{
+    Sub = 0,
+    Reese,
+    RubberWah,
+    Slap,
+    FmBass
+};
+
+float toneDecayFor(int mode) noexcept
+{
+    switch (mode)
+    {
+        case RubberWah: return 0.28f;
+        case Slap: return 0.12f;
+        default: return 0.35f;
+    }
+}
+
+} // namespace
+
+void BassVoice::prepare(float rate) noexcept
+{
+    sampleRate = rate;
+}
+
+void BassVoice::noteOn(float hz, bool legato, float velocity, const Params& p) noexcept
+{
+    target = hz;
+    if (!(legato && gate))
+    {
+        freq = target;
+        toneEnv.start(velocity, 0.002f, toneDecayFor(p.bassMode), sampleRate);
+        pitchEnv.start(1.0f, 0.0005f, p.bassMode == RubberWah ? 0.09f : 0.03f, sampleRate);
+    }
+    gate = true;
+    amp = 1.0f;
+}
+
+float BassVoice::tick(const Params& p) noexcept
+{
+    const float tc = 0.15f * p.bassGlide + 0.002f;
+    if (tc != glideTc || sampleRate != glideRate)
+    {
+        glideTc = tc;
+        glideRate = sampleRate;
+        glideCoef = 1.0f - std::exp(-1.0f / (tc * sampleRate));
+    }
+    freq += glideCoef * (target - freq);
+
+    const float eP = pitchEnv.step();
+    const float eT = toneEnv.step();
+
+    const int mode = p.bassMode;
+    float dt = freq / sampleRate;
+    if (mode == Slap)
+        dt = freq * (1.0f + 0.05f * eP) / sampleRate;
+    else if (mode == RubberWah)
+        dt = freq * (1.0f - 0.09f * eP) / sampleRate;
+
+    float y = 0.0f;
+    switch (mode)
+    {
+        case Sub:
+            y = 0.9f * sinCycles(phase1) + 0.12f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
+            phase1 = wrapPhase(phase1 + dt);
+            phase2 = wrapPhase(phase2 + 2.0f * dt);
+            break;
+
+        case Reese:
+        {
+            const float h = 1.0f + 0.012f * p.bassDetune;
+            const float dt1 = dt * h;
+            const float dt2 = dt / h;
+            const float saw1 = blepSaw(phase1, dt1);
+            const float saw2 = blepSaw(phase2, dt2);
+            const float sub = sinCycles(phase3);
+            phase1 = wrapPhase(phase1 + dt1);
+            phase2 = wrapPhase(phase2 + dt2);
+            phase3 = wrapPhase(phase3 + dt / 2.0f);
+            const float x = 0.5f * (saw1 + saw2) + 0.5f * sub;
+            svf.set(120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
+            y = svf.process(x).low;
+            break;
+        }
+
+        case RubberWah:
+        {
+            const float dtLow = dt / 2.0f;
+            const float saw = blepSaw(phase1, dt);
+            const float pulse = blepPulse(phase2, dtLow, 0.35f);
+            phase1 = wrapPhase(phase1 + dt);
+            phase2 = wrapPhase(phase2 + dtLow);
+            const float x = 0.7f * saw + 0.4f * pulse;
+            const float cutoff = 150.0f * std::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * eT);
+            svf.set(cutoff, 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), sampleRate);
+            const Svf::Out o = svf.process(x);
+            y = 1.1f * o.band + 0.6f * o.low;
+            break;
+        }
+
+        case Slap:
+        {
+            const float saw = blepSaw(phase1, dt);
+            const float pulse = blepPulse(phase2, dt, 0.25f);
+            phase1 = wrapPhase(phase1 + dt);
+            phase2 = wrapPhase(phase2 + dt);
+            const float x = 0.6f * saw + 0.3f * pulse;
+            svf.set(90.0f * std::exp2(2.5f * p.bassCut + 5.0f * eT), 1.0f / 1.2f, sampleRate);
+            y = svf.process(x).low + 0.4f * sinCycles(phase3);
+            phase3 = wrapPhase(phase3 + dt);
+            break;
+        }
+
+        case FmBass:
+        {
+            const float m = sinCycles(modPhase);
+            // the modulation is added into the carrier phase itself, so it accumulates
+            phase1 = wrapPhase(phase1 + 0.02f * (1.0f + 4.0f * p.bassWah * eT) * m);
+            y = sinCycles(phase1);
+            phase1 = wrapPhase(phase1 + dt);
+            modPhase = wrapPhase(modPhase + 2.0f * dt);
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    if (gate)
+    {
+        amp = 1.0f;
+    }
+    else
+    {
+        if (releaseRate != sampleRate)
+        {
+            releaseRate = sampleRate;
+            releaseFactor = std::exp(-1.0f / (0.06f * sampleRate));
+        }
+        amp = flushDenormal(amp * releaseFactor);
+    }
+    y *= amp;
+
+    if (p.bassDrive > 0.01f)
+        y = softClip(y * (1.0f + 5.0f * p.bassDrive)) / (1.0f + p.bassDrive);
+
+    return y;
+}
+
+} // namespace vlk

@@ -1,0 +1,282 @@
+#include "DrumVoice.h"
+
+#include "../engine/Random.h"
+
+#include <algorithm>
+
+namespace vlk
+{
+
+namespace
+{
+
+// The constants each kit changes in the eight shared recipes.
+struct Kit
+{
+    float kickDecayFactor;
+    float kickBaseHz;
+    float kickSweepTime;
+    float kickSweepDepth;
+    float kickClickLevel;
+    float kickDrive;
+    float snareBodyFactor;
+    float snareNoiseFactor;
+    float snareNoiseHighPass; // 0: 1800 + 2500 x snareTone
+    float snareNoiseGain;
+    bool snareSaturates;
+    float hatDecayFactor;
+    float hatOscScale;
+    float hatBandPassHz;
+    float tomBaseHz;
+    float cowbellBaseHz;
+    float cowbellDecayFactor;
+    float addedCrush;
+};
+
+constexpr int kNumKits = 5;
+
+// GRIT 909, DEEP 808, WARPED, LIVE BREAK, TOY BOX
+constexpr Kit kKits[kNumKits] = {
+    { 0.38f, 46.0f, 0.05f, 4.0f, 0.35f, 1.8f, 0.12f, 0.2f, 0.0f, 0.9f, false, 1.0f, 1.25f, 8000.0f, 120.0f, 540.0f, 0.25f, 0.0f },
+    { 0.9f, 40.0f, 0.09f, 4.0f, 0.35f, 1.2f, 0.12f, 0.16f, 0.0f, 0.9f, false, 1.0f, 1.0f, 8000.0f, 90.0f, 540.0f, 0.25f, 0.0f },
+    { 0.22f, 46.0f, 0.05f, 7.0f, 0.35f, 1.8f, 0.12f, 0.2f, 3200.0f, 0.9f, true, 1.0f, 1.6f, 8000.0f, 120.0f, 540.0f, 0.25f, 0.35f },
+    { 0.38f, 46.0f, 0.05f, 4.0f, 0.6f, 1.2f, 0.18f, 0.26f, 0.0f, 1.1f, false, 1.0f, 1.25f, 8000.0f, 120.0f, 540.0f, 0.25f, 0.0f },
+    { 0.12f, 70.0f, 0.05f, 4.0f, 0.35f, 1.2f, 0.06f, 0.2f, 0.0f, 0.9f, false, 0.6f, 1.25f, 6500.0f, 120.0f, 1320.0f, 0.6f, 0.25f },
+};
+
+// Frequencies of the six hat oscillators before the kit's scale (Hz).
+constexpr float kHatRatios[6] = { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f };
+
+constexpr float kAttack = 0.0005f;
+constexpr float kMinDecay = 0.002f;
+
+enum Lane
+{
+    Kick = 0,
+    Snare,
+    Clap,
+    ClosedHat,
+    OpenHat,
+    Tom,
+    Rim,
+    Cowbell
+};
+
+const Kit& kitFor(int index) noexcept
+{
+    return kKits[std::clamp(index, 0, kNumKits - 1)];
+}
+
+float scaledDecay(float seconds) noexcept
+{
+    return std::max(kMinDecay, seconds);
+}
+
+} // namespace
+
+void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate, float pitchOffset) noexcept
+{
+    if (laneType < Kick || laneType > Cowbell)
+        return;
+
+    const Kit& kit = kitFor(p.kit);
+
+    type = laneType;
+    sampleRate = rate;
+    velocity = vel;
+    active = true;
+    phase = 0.0f;
+    phase2 = 0.0f;
+    clapTime = 0.0f;
+    clapBursts = 0;
+
+    const float d = p.drumDecay * 1.3f + 0.35f;
+    const float pitch = std::exp2(p.drumPitch / 12.0f + pitchOffset);
+
+    switch (type)
+    {
+        case Kick:
+            amp.start(1.0f, 0.0008f, scaledDecay((p.kickDecay * 1.4f + 0.4f) * kit.kickDecayFactor), rate);
+            sweep.start(1.0f, kAttack, kit.kickSweepTime, rate);
+            click.start(kit.kickClickLevel, kAttack, 0.004f, rate);
+            freq = pitch * (p.kickTune * 0.6f + 0.7f) * kit.kickBaseHz;
+            break;
+
+        case Snare:
+        {
+            amp.start(1.0f, kAttack, scaledDecay(d * kit.snareBodyFactor), rate);
+            click.start(1.0f, kAttack, scaledDecay(d * kit.snareNoiseFactor), rate);
+            sweep.start(1.0f, kAttack, 0.03f, rate);
+            freq = pitch * (p.snareTone * 90.0f + 160.0f);
+            const float highPass = kit.snareNoiseHighPass > 0.0f ? kit.snareNoiseHighPass : 1800.0f + 2500.0f * p.snareTone;
+            svf1.set(highPass, 1.25f, rate);
+            break;
+        }
+
+        case Clap:
+            amp.start(1.0f, kAttack, scaledDecay(d * 0.22f), rate);
+            svf1.set(1100.0f * pitch, 0.625f, rate);
+            clapBursts = 3;
+            break;
+
+        case ClosedHat:
+        case OpenHat:
+        {
+            float h = type == ClosedHat ? p.hatDecay * 0.06f + 0.035f : p.hatDecay * 0.5f + 0.18f;
+            h *= kit.hatDecayFactor;
+            amp.start(1.0f, kAttack, scaledDecay(d * h), rate);
+            for (float& ph : hatPhase)
+                ph = uniform01(noise);
+            freq = pitch * kit.hatOscScale;
+            for (int i = 0; i < 6; ++i)
+                hatDt[i] = kHatRatios[i] * freq / rate;
+            svf1.setCeilingOnly(std::min(0.45f * rate, kit.hatBandPassHz), 1.0f / 0.9f, rate);
+            svf2.setCeilingOnly(std::min(0.45f * rate, 7000.0f), 1.0f / 0.7f, rate);
+            break;
+        }
+
+        case Tom:
+            amp.start(1.0f, kAttack, scaledDecay(d * 0.32f), rate);
+            sweep.start(1.0f, kAttack, 0.12f, rate);
+            freq = pitch * kit.tomBaseHz;
+            break;
+
+        case Rim:
+            amp.start(1.0f, kAttack, 0.03f, rate);
+            freq = 1700.0f * pitch;
+            svf1.set(freq, 0.25f, rate);
+            break;
+
+        case Cowbell:
+            amp.start(1.0f, kAttack, scaledDecay(d * kit.cowbellDecayFactor), rate);
+            freq = pitch * kit.cowbellBaseHz;
+            svf1.set(1.4f * freq, 0.5f, rate);
+            break;
+
+        default:
+            break;
+    }
+}
+
+float DrumVoice::tick(const DrumParams& p) noexcept
+{
+    if (!active)
+        return 0.0f;
+
+    const Kit& kit = kitFor(p.kit);
+    amp.step();
+
+    float y = 0.0f;
+    switch (type)
+    {
+        case Kick:
+        {
+            sweep.step();
+            const float inc = freq * (1.0f + sweep.level * kit.kickSweepDepth) / sampleRate;
+            const float s = sinCycles(phase);
+            phase = wrapPhase(phase + inc);
+            click.step();
+            const float x = (1.6f * s + uniformBipolar(noise) * click.level) * kit.kickDrive;
+            y = amp.level * softClip(x);
+            break;
+        }
+
+        case Snare:
+        {
+            sweep.step();
+            const float body = 0.6f * sinCycles(phase) + 0.25f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
+            phase = wrapPhase(phase + freq * (1.0f + 0.6f * sweep.level) / sampleRate);
+            phase2 = wrapPhase(phase2 + 1.48f * freq / sampleRate);
+            const float high = svf1.process(uniformBipolar(noise)).high;
+            click.step();
+            y = amp.level * body + click.level * high * kit.snareNoiseGain;
+            if (kit.snareSaturates)
+                y = softClip(2.2f * y);
+            break;
+        }
+
+        case Clap:
+        {
+            clapTime += 1.0f / sampleRate;
+            float e = amp.level;
+            if (clapBursts > 0)
+            {
+                e = std::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
+                if (clapTime > 0.033f)
+                    clapBursts = 0;
+            }
+            y = 2.2f * e * svf1.process(uniformBipolar(noise)).band;
+            break;
+        }
+
+        case ClosedHat:
+        case OpenHat:
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < 6; ++i)
+            {
+                sum += blepSquare(hatPhase[i], hatDt[i]);
+                hatPhase[i] = wrapPhase(hatPhase[i] + hatDt[i]);
+            }
+            const float x = 0.25f * sum + 0.15f * uniformBipolar(noise);
+            const float band = svf1.process(x).band;
+            y = 1.6f * amp.level * svf2.process(band).high;
+            break;
+        }
+
+        case Tom:
+            sweep.step();
+            y = amp.level * sinCycles(phase);
+            phase = wrapPhase(phase + freq * (1.0f + sweep.level) / sampleRate);
+            break;
+
+        case Rim:
+        {
+            const float dt = freq / sampleRate;
+            const float x = blepSquare(phase, dt) + 0.4f * uniformBipolar(noise);
+            phase = wrapPhase(phase + dt);
+            y = 2.5f * amp.level * svf1.process(x).band;
+            break;
+        }
+
+        case Cowbell:
+        {
+            const float dt = freq / sampleRate;
+            const float dt2 = 1.5f * freq / sampleRate;
+            const float x = 0.5f * blepSquare(phase, dt) + 0.5f * blepSquare(phase2, dt2);
+            phase = wrapPhase(phase + dt);
+            phase2 = wrapPhase(phase2 + dt2);
+            y = 1.4f * amp.level * svf1.process(x).band;
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    // Sample-and-hold plus quantisation: more crush holds longer and keeps fewer levels.
+    const float crush = p.drumCrush + kit.addedCrush;
+    if (crush > 0.01f)
+    {
+        const int holdSamples = static_cast<int>(24.0f * (crush * crush));
+        if (crushCount < holdSamples)
+        {
+            y = crushHeld;
+            ++crushCount;
+        }
+        else
+        {
+            crushCount = 0;
+            const float q = std::exp2(12.0f - 9.0f * crush);
+            y = roundHalfAway(y * q) / q;
+            crushHeld = y;
+        }
+    }
+
+    if (amp.stage == 0 && clapBursts == 0)
+        active = false;
+
+    return y * velocity;
+}
+
+} // namespace vlk

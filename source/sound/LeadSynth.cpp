@@ -1,0 +1,335 @@
+#include "LeadSynth.h"
+
+#include "../engine/Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlk
+{
+
+namespace
+{
+
+enum LeadSound
+{
+    VelvetEp = 0,
+    AnalogHaze,
+    VoxFormant,
+    MusicBox,
+    BrainSquare,
+    RaveStab,
+    GlassBell,
+    kNumLeadSounds
+};
+
+struct AdsrTimes
+{
+    float attack, decay, sustain, release;
+};
+
+AdsrTimes adsrTimesFor(const LeadParams& p) noexcept
+{
+    switch (p.leadMode)
+    {
+        case VelvetEp: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f };
+        case AnalogHaze: return { 2.0f * p.leadAtk + 0.25f, 0.8f, 0.85f, 2.0f * p.leadRel + 0.8f };
+        case VoxFormant: return { p.leadAtk + 0.03f, 0.3f, 0.85f, p.leadRel + 0.15f };
+        case MusicBox: return { 0.001f, 0.9f, 0.0f, 0.4f };
+        case BrainSquare: return { 0.003f, 0.25f, 0.6f, 0.5f * p.leadRel + 0.08f };
+        case RaveStab: return { 0.001f, 0.22f, 0.0f, 0.15f };
+        case GlassBell: return { 0.001f, 1.6f, 0.0f, 0.8f };
+        default: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f }; // silent sound; any sane envelope
+    }
+}
+
+// Formant centres (Hz) of the five vowel positions.
+constexpr float kFormants[5][3] = {
+    { 730.0f, 1090.0f, 2440.0f },
+    { 530.0f, 1840.0f, 2480.0f },
+    { 270.0f, 2290.0f, 3010.0f },
+    { 570.0f, 840.0f, 2410.0f },
+    { 300.0f, 870.0f, 2240.0f },
+};
+
+float sine(float cycles) noexcept
+{
+    return sinCycles(cycles);
+}
+
+} // namespace
+
+// ---- LeadVoice --------------------------------------------------------------
+
+void LeadVoice::start(float midiNote, float vel, const LeadParams& p) noexcept
+{
+    note = midiNote;
+    velocity = vel;
+    target = 440.0f * std::exp2((midiNote - 69.0f) / 12.0f);
+    freq = p.leadMode == VoxFormant ? 0.94f * target : target; // the formant voice scoops up into pitch
+    time = 0.0f;
+    active = true;
+
+    const AdsrTimes times = adsrTimesFor(p);
+    adsr.attack = times.attack;
+    adsr.decay = times.decay;
+    adsr.sustain = times.sustain;
+    adsr.release = times.release;
+    adsr.sampleRate = sampleRate;
+    adsr.stage = 1;
+    adsr.attackStep = 1.0f / std::max(1.0f, adsr.attack * adsr.sampleRate);
+    adsr.decayCoef = 1.0f - std::exp(-4.6f / std::max(1.0f, adsr.decay * adsr.sampleRate));
+    adsr.releaseFactor = std::exp(-4.6f / std::max(1.0f, adsr.release * adsr.sampleRate));
+
+    modEnv.start(1.0f, 0.001f, p.leadMode == GlassBell ? 1.2f : 0.6f, sampleRate);
+
+    phase1 = uniform01(noise);
+    phase2 = uniform01(noise);
+    phase3 = uniform01(noise);
+    phase4 = uniform01(noise);
+}
+
+void LeadVoice::release() noexcept
+{
+    if (active && adsr.stage != 0 && adsr.stage != 4)
+        adsr.stage = 4;
+}
+
+float LeadVoice::tick(const LeadParams& p) noexcept
+{
+    if (!active)
+        return 0.0f;
+
+    if (constRate != sampleRate)
+    {
+        constRate = sampleRate;
+        glideCoef = 1.0f - std::exp(-1.0f / (0.045f * sampleRate));
+        timeStep = 1.0f / sampleRate;
+        vibStep = 5.2f / sampleRate;
+    }
+    freq += glideCoef * (target - freq);
+
+    // delayed vibrato and pitch bend
+    const float v = sine(vibPhase);
+    time += timeStep;
+    vibPhase = wrapPhase(vibPhase + vibStep);
+    const float ramp = time <= 0.25f ? 4.0f * time : 1.0f;
+    const float pitchFactor = std::exp2((0.6f * v * p.leadVib * ramp + 2.0f * p.bend) / 12.0f);
+
+    switch (adsr.stage)
+    {
+        case 1:
+            adsr.level += adsr.attackStep;
+            if (adsr.level >= 1.0f)
+            {
+                adsr.level = 1.0f;
+                adsr.stage = 2;
+            }
+            break;
+        case 2:
+            adsr.level += adsr.decayCoef * (adsr.sustain - adsr.level);
+            if (std::fabs(adsr.level - adsr.sustain) < 1e-4f)
+                adsr.stage = 3;
+            break;
+        case 3:
+            adsr.level = adsr.sustain;
+            break;
+        case 4:
+            adsr.level *= adsr.releaseFactor;
+            if (adsr.level < 1e-5f)
+            {
+                adsr.level = 0.0f;
+                adsr.stage = 0;
+            }
+            break;
+        default:
+            break;
+    }
+
+    const float dt = freq * pitchFactor / sampleRate;
+    const float t = time;
+    float y = 0.0f;
+
+    switch (p.leadMode)
+    {
+        case VelvetEp:
+        {
+            // two-operator phase modulation with a bright tine an octave and a half above
+            const float m = modEnv.step();
+            const float tine = 0.15f * p.leadBright * m * sine(phase3);
+            const float pm = wrapPhase(phase1 + 0.5f * dt * (0.3f + m) * (2.5f * p.leadBright + 0.8f) * sine(phase2));
+            const float carrier = sine(pm);
+            phase1 = wrapPhase(pm + dt);
+            phase2 = wrapPhase(phase2 + dt);
+            phase3 = wrapPhase(phase3 + 14.0f * dt);
+            y = (0.8f * carrier + tine) * (1.0f + 0.25f * p.leadVib * sine(4.5f * t));
+            break;
+        }
+
+        case AnalogHaze:
+        {
+            const float h = 1.0f + 0.01f * p.leadDetune;
+            const float dt1 = dt * h;
+            const float dt2 = dt / h;
+            const float dt3 = dt / 2.0f;
+            const float saw1 = blepSaw(phase1, dt1);
+            const float saw2 = blepSaw(phase2, dt2);
+            const float saw3 = blepSaw(phase3, dt3);
+            phase1 = wrapPhase(phase1 + dt1);
+            phase2 = wrapPhase(phase2 + dt2);
+            phase3 = wrapPhase(phase3 + dt3);
+            const float x = 0.4f * (saw1 + saw2 + 0.5f * saw3);
+            svf.set(300.0f + 4000.0f * p.leadBright + 600.0f * std::sin(0.7f * t), 1.0f / 0.8f, sampleRate);
+            y = svf.process(x).low;
+            break;
+        }
+
+        case VoxFormant:
+        {
+            float w = p.leadVowel + 0.18f * sine(0.8f * t);
+            if (t < 0.12f)
+                w += (0.12f - t) * 2.0f;
+            w = std::clamp(w, 0.0f, 0.999f) * 4.0f;
+            const int i = static_cast<int>(w);
+            const int j = std::min(i + 1, 4);
+            const float f = w - static_cast<float>(i);
+
+            const float source = 0.6f * blepSaw(phase1, dt) + 0.4f * blepPulse(phase2, dt, 0.15f) + 0.04f * uniformBipolar(noise);
+            phase1 = wrapPhase(phase1 + dt);
+            phase2 = wrapPhase(phase2 + dt);
+
+            const float* lo = kFormants[i];
+            const float* hi = kFormants[j];
+            formant1.set(lo[0] + (hi[0] - lo[0]) * f, 1.0f / 9.0f, sampleRate);
+            formant2.set(lo[1] + (hi[1] - lo[1]) * f, 1.0f / 11.0f, sampleRate);
+            formant3.set(lo[2] + (hi[2] - lo[2]) * f, 1.0f / 13.0f, sampleRate);
+            const float band1 = formant1.process(source).band;
+            const float band2 = formant2.process(source).band;
+            const float band3 = formant3.process(source).band;
+            y = 1.6f * (1.4f * band1 + band2 + (0.4f + 0.6f * p.leadBright) * band3);
+            break;
+        }
+
+        case MusicBox:
+        {
+            const float m = modEnv.step();
+            const float pm = wrapPhase(phase1 + 1.2f * dt * m * sine(phase2));
+            const float partial = sine(phase3);
+            phase3 = wrapPhase(phase3 + 4.0f * dt * (1.0f + 0.003f * p.leadDetune));
+            y = 0.8f * sine(pm) + 0.2f * m * partial;
+            phase1 = wrapPhase(pm + dt);
+            phase2 = wrapPhase(phase2 + 3.5f * dt);
+            break;
+        }
+
+        case BrainSquare:
+        {
+            const float pw = 0.5f + 0.35f * sine(t * (0.5f + 6.0f * p.leadVib));
+            const float dt2 = 2.0f * dt * (1.0f + 0.004f * p.leadDetune);
+            const float x = 0.6f * blepPulse(phase1, dt, pw) + 0.25f * blepSquare(phase2, dt2);
+            phase1 = wrapPhase(phase1 + dt);
+            phase2 = wrapPhase(phase2 + dt2);
+            svf.set(400.0f + 6000.0f * p.leadBright, 1.0f / 1.4f, sampleRate);
+            const float l = svf.process(x).low;
+            // a coarse copy refreshed every third sample, mixed in at half level
+            if (holdCount < 2)
+            {
+                ++holdCount;
+            }
+            else
+            {
+                holdCount = 0;
+                held = roundHalfAway(24.0f * l) / 24.0f;
+            }
+            y = l + 0.5f * (held - l);
+            break;
+        }
+
+        case RaveStab:
+        {
+            const float d = 1.0f + 0.012f * p.leadDetune;
+            const float dt2 = dt * d;
+            const float dt3 = dt / d;
+            const float dt4 = 2.0f * dt;
+            const float saw1 = blepSaw(phase1, dt);
+            const float saw2 = blepSaw(phase2, dt2);
+            const float saw3 = blepSaw(phase3, dt3);
+            const float saw4 = blepSaw(phase4, dt4);
+            phase1 = wrapPhase(phase1 + dt);
+            phase2 = wrapPhase(phase2 + dt2);
+            phase3 = wrapPhase(phase3 + dt3);
+            phase4 = wrapPhase(phase4 + dt4);
+            const float m = modEnv.step();
+            svf.set(500.0f + 5000.0f * p.leadBright * (m + 0.3f), 1.0f / 1.2f, sampleRate);
+            const float x = 0.3f * (saw1 + saw2 + saw3 + 0.4f * saw4);
+            y = svf.process(x).low;
+            break;
+        }
+
+        case GlassBell:
+        {
+            const float m = modEnv.step();
+            const float pm = wrapPhase(phase1 + dt * m * (1.0f + 3.0f * p.leadBright) * sine(phase2));
+            y = 0.8f * sine(pm);
+            phase1 = wrapPhase(pm + dt);
+            phase2 = wrapPhase(phase2 + 3.5f * dt);
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    if (adsr.stage == 0)
+        active = false;
+    return adsr.level * y * velocity;
+}
+
+// ---- LeadSynth --------------------------------------------------------------
+
+void LeadSynth::prepare(float rate) noexcept
+{
+    sampleRate = rate;
+    for (LeadVoice& v : voices)
+        v.sampleRate = rate;
+}
+
+int LeadSynth::allocate() noexcept
+{
+    for (int i = 0; i < kVoices; ++i)
+        if (!voices[i].active)
+            return i;
+    const int stolen = roundRobin;
+    roundRobin = (roundRobin + 1) % kVoices;
+    return stolen;
+}
+
+void LeadSynth::noteOn(float midiNote, float vel, const LeadParams& p) noexcept
+{
+    LeadVoice& v = voices[allocate()];
+    v.sampleRate = sampleRate;
+    v.start(midiNote, vel, p);
+}
+
+void LeadSynth::noteOff(float midiNote) noexcept
+{
+    for (LeadVoice& v : voices)
+        if (std::fabs(v.note - midiNote) < 0.01f)
+            v.release();
+}
+
+void LeadSynth::releaseAll() noexcept
+{
+    for (LeadVoice& v : voices)
+        v.release();
+}
+
+float LeadSynth::tick(const LeadParams& p) noexcept
+{
+    float sum = 0.0f;
+    for (LeadVoice& v : voices)
+        sum += v.tick(p);
+    return sum;
+}
+
+} // namespace vlk

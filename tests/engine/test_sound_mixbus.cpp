@@ -1,0 +1,472 @@
+// The mix bus: buffer sizes, echo heads and delay, DJ filter, limiter, stutter,
+// build and drop.
+
+#include "sound/MixBus.h"
+#include "test_sound_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+using vlk::BusControl;
+using vlk::MixBus;
+using vlk::MixSources;
+using vlk::Params;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+using SourceFn = std::function<MixSources(int)>;
+
+Stereo render(MixBus& bus, const Params& p, float bpm, BusControl& ctl, int n, const SourceFn& source)
+{
+    Stereo out;
+    for (int i = 0; i < n; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        bus.render(source(i), p, bpm, ctl, l, r);
+        out.left.push_back(l);
+        out.right.push_back(r);
+    }
+    return out;
+}
+
+MixSources drums(float x)
+{
+    MixSources s;
+    s.drumSum = x;
+    return s;
+}
+
+SourceFn silence()
+{
+    return [](int) { return MixSources {}; };
+}
+
+SourceFn sineDrums(double hz, double rate, float amplitude)
+{
+    return [=](int i) { return drums(amplitude * static_cast<float>(std::sin(2.0 * kPi * hz * i / rate))); };
+}
+
+SourceFn noiseDrums(float amplitude, std::uint32_t seed = 12345u)
+{
+    auto state = std::make_shared<std::uint32_t>(seed);
+    return [=](int) {
+        std::uint32_t& x = *state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return drums(amplitude * (static_cast<float>(x >> 8) / 16777216.0f * 2.0f - 1.0f));
+    };
+}
+
+// Amplitude of the hz component of x (an integer number of periods is not needed
+// when the window is long).
+double toneAmplitude(const std::vector<float>& x, double hz, double rate, std::size_t from)
+{
+    double c = 0.0, s = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i)
+    {
+        c += x[i] * std::cos(2.0 * kPi * hz * static_cast<double>(i) / rate);
+        s += x[i] * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate);
+    }
+    return 2.0 * std::hypot(c, s) / static_cast<double>(x.size() - from);
+}
+
+// Dry only: no echo or reverb return, no drive beyond the always-on curve.
+Params dryParams()
+{
+    Params p;
+    p.echoMix = 0.0f;
+    p.revMix = 0.0f;
+    p.drive = 0.0f;
+    p.master = 1.0f;
+    return p;
+}
+
+// ---- sizes -----------------------------------------------------------------------
+
+TEST(MixBus, BuffersAreSizedForTheSampleRate)
+{
+    const struct
+    {
+        float rate;
+        std::size_t echo, stutter;
+    } cases[] = { { 22050.0f, 262144, 88200 },    { 44100.0f, 524288, 176400 },   { 48000.0f, 524288, 192000 },
+                  { 96000.0f, 1048576, 384000 }, { 192000.0f, 2097152, 768000 } };
+    for (const auto& c : cases)
+    {
+        MixBus bus;
+        bus.prepare(c.rate);
+        EXPECT_EQ(bus.echoLength(), c.echo) << c.rate;
+        EXPECT_EQ(bus.stutterLength(), c.stutter) << c.rate;
+        EXPECT_EQ(bus.sampleRate(), c.rate);
+        EXPECT_EQ(bus.limiterGain(), 1.0f);
+    }
+}
+
+TEST(MixBus, RenderBeforePrepareIsSilent)
+{
+    MixBus bus;
+    BusControl ctl;
+    Params p;
+    float l = 1.0f, r = 1.0f;
+    bus.render(drums(1.0f), p, 120.0f, ctl, l, r);
+    EXPECT_EQ(l, 0.0f);
+    EXPECT_EQ(r, 0.0f);
+    bus.startStutter(0.5f, 120.0f); // nothing to loop yet: ignored
+    EXPECT_FALSE(bus.stutterOn());
+}
+
+// ---- echo --------------------------------------------------------------------------
+
+TEST(MixBus, EchoDelayFollowsTempoAndStaysInsideTheBuffer)
+{
+    const struct
+    {
+        float rate, bpm, echoTime, expected;
+    } cases[] = {
+        { 48000.0f, 120.0f, 0.375f, 9000.0f }, // 187.5 ms
+        { 44100.0f, 90.0f, 1.0f, 29400.0f },
+        { 48000.0f, 20.0f, 0.125f, 12000.0f }, // below 30 bpm counts as 30
+        { 48000.0f, 10000.0f, 0.125f, 64.0f }, // never shorter than 64 samples
+        { 43000.0f, 30.0f, 1.0f, 81920.0f },   // N / 3.2 with N = 2^18
+    };
+    for (const auto& c : cases)
+    {
+        MixBus bus;
+        bus.prepare(c.rate);
+        Params p;
+        p.echoTime = c.echoTime;
+        EXPECT_FLOAT_EQ(bus.echoDelaySamples(p, c.bpm), c.expected) << c.rate << " " << c.bpm;
+    }
+}
+
+struct HeadsCase
+{
+    int heads;
+    float wow;
+    std::set<int> echoes; // output positions of the repeats of an impulse at 0
+};
+
+class MixBusEchoHeads : public ::testing::TestWithParam<HeadsCase>
+{
+};
+
+TEST_P(MixBusEchoHeads, ImpulseRepeatsOncePerActiveHead)
+{
+    const HeadsCase c = GetParam();
+    MixBus bus;
+    bus.prepare(48000.0f);
+    Params p = dryParams();
+    p.echoHeads = c.heads;
+    p.echoWow = c.wow;
+    p.echoFb = 0.0f;
+    p.echoMix = 1.0f;
+    p.drumEcho = 1.0f;
+    BusControl ctl;
+    const Stereo out = render(bus, p, 120.0f, ctl, 30000, [](int i) { return drums(i == 0 ? 1.0f : 0.0f); });
+
+    std::set<int> found;
+    for (int i = 100; i < 30000; ++i)
+        if (std::fabs(out.left[static_cast<std::size_t>(i)]) > 0.05f)
+            found.insert(i);
+    EXPECT_EQ(found, c.echoes);
+    EXPECT_EQ(out.left, out.right); // a mono send echoes the same on both sides
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, MixBusEchoHeads,
+    ::testing::Values(HeadsCase { 0, 0.0f, { 9000 } },                       // DIGITAL
+                      HeadsCase { 0, 1.0f, { 9000 } },                       // DIGITAL never wows
+                      HeadsCase { 1, 0.0f, { 9000 } },                       // H1
+                      HeadsCase { 2, 0.0f, { 18000 } },                      // H2
+                      HeadsCase { 3, 0.0f, { 9000, 18000 } },                // H1+2
+                      HeadsCase { 4, 0.0f, { 27000 } },                      // H3
+                      HeadsCase { 5, 0.0f, { 9000, 27000 } },                // H1+3
+                      HeadsCase { 6, 0.0f, { 18000, 27000 } },               // H2+3
+                      HeadsCase { 7, 0.0f, { 9000, 18000, 27000 } }));       // ALL
+
+TEST(MixBus, TapeWowMovesTheRepeat)
+{
+    MixBus bus;
+    bus.prepare(48000.0f);
+    Params p = dryParams();
+    p.echoHeads = 1;
+    p.echoWow = 1.0f;
+    p.echoFb = 0.0f;
+    p.echoMix = 1.0f;
+    p.drumEcho = 1.0f;
+    BusControl ctl;
+    const Stereo out = render(bus, p, 120.0f, ctl, 12000, [](int i) { return drums(i == 0 ? 1.0f : 0.0f); });
+    std::size_t loudest = 100;
+    for (std::size_t i = 100; i < out.left.size(); ++i)
+        if (std::fabs(out.left[i]) > std::fabs(out.left[loudest]))
+            loudest = i;
+    EXPECT_GT(loudest, 9005u); // wow of up to 20.5 samples, here about +12
+    EXPECT_LT(loudest, 9025u);
+}
+
+TEST(MixBus, RepeatsAboveTheMaximumFeedbackActAsTheMaximum)
+{
+    Params at, above;
+    at.echoFb = 0.95f;
+    above.echoFb = 3.0f;
+    MixBus a, b;
+    a.prepare(44100.0f);
+    b.prepare(44100.0f);
+    BusControl ca, cb;
+    const auto src = noiseDrums(1.0f);
+    const Stereo ya = render(a, at, 140.0f, ca, 88200, [&](int i) { return i < 4000 ? src(i) : MixSources {}; });
+    const auto src2 = noiseDrums(1.0f);
+    const Stereo yb = render(b, above, 140.0f, cb, 88200, [&](int i) { return i < 4000 ? src2(i) : MixSources {}; });
+    EXPECT_EQ(ya.left, yb.left);
+    EXPECT_EQ(ya.right, yb.right);
+    EXPECT_GT(vlk::soundtest::rms(ya.left, 80000), 1e-4); // still repeating after two seconds
+}
+
+// ---- DJ filter ---------------------------------------------------------------------
+
+TEST(MixBus, DjFilterIsBypassedCloseToTheCentre)
+{
+    const struct
+    {
+        float filter;
+        bool bypassed;
+    } cases[] = { { -0.02f, true }, { -0.01f, true }, { 0.015f, true }, { 0.02f, true }, { -0.0201f, false }, { 0.021f, false } };
+
+    auto run = [](float filter) {
+        MixBus bus;
+        bus.prepare(48000.0f);
+        Params p;
+        p.filter = filter;
+        BusControl ctl;
+        return render(bus, p, 120.0f, ctl, 9600, noiseDrums(0.8f)).left;
+    };
+    const std::vector<float> centre = run(0.0f);
+    for (const auto& c : cases)
+    {
+        if (c.bypassed)
+            EXPECT_EQ(run(c.filter), centre) << c.filter;
+        else
+            EXPECT_NE(run(c.filter), centre) << c.filter;
+    }
+}
+
+TEST(MixBus, DjFilterIsLowPassBelowAndHighPassAboveTheCentre)
+{
+    const struct
+    {
+        float filter;
+        double hz;
+        bool passes;
+    } cases[] = {
+        { -1.0f, 1000.0, false }, // low-pass at 39 Hz
+        { -1.0f, 30.0, true },
+        { -0.5f, 200.0, true }, // 20000 x 2^-4.5 = 884 Hz
+        { -0.5f, 8000.0, false },
+        { 1.0f, 1000.0, false }, // high-pass at 10240 Hz
+        { 1.0f, 16000.0, true },
+        { 0.5f, 50.0, false }, // 20 x 2^4.5 = 453 Hz
+        { 0.5f, 3000.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto amplitude = [&](float filter) {
+            MixBus bus;
+            bus.prepare(48000.0f);
+            Params p = dryParams();
+            p.filter = filter;
+            BusControl ctl;
+            const Stereo out = render(bus, p, 120.0f, ctl, 24000, sineDrums(c.hz, 48000.0, 0.1f));
+            return toneAmplitude(out.left, c.hz, 48000.0, 12000);
+        };
+        const double ratio = amplitude(c.filter) / amplitude(0.0f);
+        if (c.passes)
+            EXPECT_GT(ratio, 0.6) << c.filter << " at " << c.hz << " Hz";
+        else
+            EXPECT_LT(ratio, 0.03) << c.filter << " at " << c.hz << " Hz";
+    }
+}
+
+// ---- limiter -----------------------------------------------------------------------
+
+TEST(MixBus, LimiterLeavesNoSampleAboveItsCeiling)
+{
+    const struct
+    {
+        float master;
+        SourceFn source;
+    } cases[] = {
+        { 1.0f, sineDrums(110.0, 48000.0, 20.0f) },
+        // a hard square: the drive flattens it to +-1, the DC blocker overshoots to 2 at every flip
+        { 0.8f, [](int i) { return drums((i / 2400) % 2 ? 10.0f : -10.0f); } },
+        { 0.5f, [](int i) { return drums((i / 2400) % 2 ? 10.0f : -10.0f); } },
+    };
+    for (const auto& c : cases)
+    {
+        MixBus bus;
+        bus.prepare(48000.0f);
+        Params p = dryParams();
+        p.master = c.master;
+        BusControl ctl;
+        const Stereo out = render(bus, p, 120.0f, ctl, 48000, c.source);
+        const float top = std::max(vlk::soundtest::peakAbs(out.left), vlk::soundtest::peakAbs(out.right));
+        EXPECT_LE(top, 0.89f + 1e-6f) << c.master;
+        EXPECT_GE(top, 0.889f) << c.master; // the limiter did act
+    }
+}
+
+TEST(MixBus, LimiterCatchesTheHotFrameItselfThenRecoversSlowly)
+{
+    MixBus bus;
+    bus.prepare(48000.0f);
+    Params p = dryParams();
+    BusControl ctl;
+    render(bus, p, 120.0f, ctl, 100, silence());
+    float l = 0.0f, r = 0.0f;
+    bus.render(drums(50.0f), p, 120.0f, ctl, l, r); // drive output 1: peak 1 x master 1
+    EXPECT_NEAR(l, 0.89f, 1e-6f);
+    EXPECT_NEAR(r, 0.89f, 1e-6f);
+    const float g0 = bus.limiterGain();
+    EXPECT_LT(g0, 0.9f);
+
+    render(bus, p, 120.0f, ctl, 2000, silence());
+    const double expected = 1.0 - (1.0 - g0) * std::pow(1.0 - 0.0005, 2000);
+    EXPECT_NEAR(bus.limiterGain(), expected, 1e-4);
+}
+
+// ---- stutter -----------------------------------------------------------------------
+
+TEST(MixBus, StutterLoopLengthFollowsTheTempo)
+{
+    const struct
+    {
+        float stutLen, bpm, rate;
+        int expected;
+    } cases[] = {
+        { 0.5f, 120.0f, 48000.0f, 12000 },  // "1/8" at 120 bpm
+        { 1.0f, 20.0f, 48000.0f, 96000 },   // below 30 bpm counts as 30
+        { 0.125f, 174.0f, 44100.0f, 1900 }, // truncated
+        { 0.0001f, 120.0f, 48000.0f, 32 },  // never below 32 samples
+        { 1.0f, 30.0f, 22050.0f, 44100 },
+    };
+    for (const auto& c : cases)
+    {
+        MixBus bus;
+        bus.prepare(c.rate);
+        bus.startStutter(c.stutLen, c.bpm);
+        EXPECT_TRUE(bus.stutterOn());
+        EXPECT_EQ(bus.stutterLoopLength(), c.expected) << c.stutLen << " " << c.bpm;
+        bus.stopStutter();
+        EXPECT_FALSE(bus.stutterOn());
+    }
+}
+
+TEST(MixBus, StutterLoopsTheMostRecentAudio)
+{
+    MixBus bus;
+    bus.prepare(48000.0f);
+    Params p = dryParams();
+    BusControl ctl;
+    render(bus, p, 120.0f, ctl, 30000, noiseDrums(0.5f));
+    bus.startStutter(0.5f, 120.0f);
+    // the live input is silent from here on: all that sounds is the loop
+    const std::vector<float> looped = render(bus, p, 120.0f, ctl, 40000, silence()).left;
+    EXPECT_GT(vlk::soundtest::rms(looped, 2000), 0.05);
+
+    auto mismatch = [&](int period) {
+        double worst = 0.0;
+        for (int i = 15000; i < 27000; ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(looped[static_cast<std::size_t>(i)]) - looped[static_cast<std::size_t>(i + period)]));
+        return worst;
+    };
+    EXPECT_LT(mismatch(12000), 1e-3);
+    EXPECT_GT(mismatch(11999), 0.1);
+    EXPECT_GT(mismatch(12001), 0.1);
+
+    bus.stopStutter();
+    const std::vector<float> after = render(bus, p, 120.0f, ctl, 3000, silence()).left;
+    EXPECT_LT(vlk::soundtest::peakAbs(std::vector<float>(after.begin() + 1000, after.end())), 0.01f);
+}
+
+// ---- build and drop ----------------------------------------------------------------
+
+TEST(MixBus, DropFallsFromOneToZeroInTwoBeats)
+{
+    const struct
+    {
+        float bpm, rate;
+    } cases[] = { { 120.0f, 48000.0f }, { 87.0f, 44100.0f }, { 174.0f, 96000.0f } };
+    for (const auto& c : cases)
+    {
+        MixBus bus;
+        bus.prepare(c.rate);
+        Params p;
+        BusControl ctl;
+        ctl.drop = 1.0f;
+        const double twoBeats = 2.0 * 60.0 / c.bpm * c.rate;
+        int n = 0;
+        float l = 0.0f, r = 0.0f;
+        while (ctl.drop > 0.0f && n < 10000000)
+        {
+            bus.render(MixSources {}, p, c.bpm, ctl, l, r);
+            ++n;
+            if (n == static_cast<int>(twoBeats / 2.0))
+            {
+                EXPECT_NEAR(ctl.drop, 0.5f, 2e-3f) << c.bpm;
+            }
+        }
+        EXPECT_NEAR(n, twoBeats, 0.003 * twoBeats) << c.bpm;
+        EXPECT_GT(ctl.drop, -1e-3f) << c.bpm; // it just crosses zero, then stays put
+        const float settled = ctl.drop;
+        render(bus, p, c.bpm, ctl, 1000, silence());
+        EXPECT_EQ(ctl.drop, settled);
+    }
+}
+
+TEST(MixBus, HeldBuildSweepsTheFilterTowardsHighPassEvenWithTheFilterCentred)
+{
+    auto lowTone = [](bool build, float buildTime) {
+        MixBus bus;
+        bus.prepare(48000.0f);
+        Params p = dryParams();
+        BusControl ctl;
+        ctl.build = build;
+        ctl.buildTime = buildTime;
+        const Stereo out = render(bus, p, 120.0f, ctl, 48000, sineDrums(100.0, 48000.0, 0.2f));
+        return toneAmplitude(out.left, 100.0, 48000.0, 24000);
+    };
+    const double open = lowTone(false, 0.0f);
+    const double full = lowTone(true, 8.0f);    // high-pass at 20 x 2^6.75 = 2153 Hz
+    const double halfway = lowTone(true, 4.0f); // 20 x 2^3.375 = 207 Hz
+    EXPECT_LT(full, 0.02 * open);
+    EXPECT_LT(halfway, 0.4 * open);
+    EXPECT_GT(halfway, 5.0 * full);
+    EXPECT_GT(lowTone(true, 0.4f), 0.9 * open); // amount 0.0375: a high-pass at 25 Hz
+}
+
+TEST(MixBus, BuildAtItsStartChangesNothing)
+{
+    auto run = [](bool build) {
+        MixBus bus;
+        bus.prepare(48000.0f);
+        Params p;
+        BusControl ctl;
+        ctl.build = build;
+        return render(bus, p, 120.0f, ctl, 4800, noiseDrums(0.6f)).left;
+    };
+    EXPECT_EQ(run(true), run(false)); // riser at zero level, filter amount still 0
+}
+
+} // namespace

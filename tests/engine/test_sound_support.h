@@ -1,0 +1,58 @@
+#pragma once
+// Small measuring helpers shared by the sound tests.
+
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace vlk::soundtest
+{
+
+inline bool isSubnormal(float x)
+{
+    return x != 0.0f && std::fabs(x) < FLT_MIN;
+}
+
+inline double rms(const std::vector<float>& x, std::size_t from = 0)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return x.size() > from ? std::sqrt(sum / static_cast<double>(x.size() - from)) : 0.0;
+}
+
+inline float peakAbs(const std::vector<float>& x)
+{
+    float m = 0.0f;
+    for (float v : x)
+        m = std::fmax(m, std::fabs(v));
+    return m;
+}
+
+// Power spectrum (bins 0 .. n/2) of a Hann-windowed signal, by a plain DFT.
+inline std::vector<double> powerSpectrum(const std::vector<float>& x)
+{
+    const std::size_t n = x.size();
+    const double pi = 3.14159265358979323846;
+    std::vector<double> windowed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        windowed[i] = x[i] * (0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(n)));
+    std::vector<double> power(n / 2 + 1);
+    for (std::size_t k = 0; k <= n / 2; ++k)
+    {
+        std::complex<double> acc = 0.0;
+        const std::complex<double> step = std::polar(1.0, -2.0 * pi * static_cast<double>(k) / static_cast<double>(n));
+        std::complex<double> w = 1.0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            acc += windowed[i] * w;
+            w *= step;
+        }
+        power[k] = std::norm(acc);
+    }
+    return power;
+}
+
+} // namespace vlk::soundtest

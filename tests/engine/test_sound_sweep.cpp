@@ -1,0 +1,325 @@
+// Every voice and the bus, driven hard at every sample rate: each parameter at its
+// minimum and maximum, every kit, sound, mode and echo head, notes from far below
+// to far above the keyboard, pitch bend, build, drop and stutter. Every sample must
+// be finite and bounded, and after a long silence no state may be left subnormal.
+
+#include "engine/Random.h"
+#include "plugin/ParamTable.h"
+#include "sound/AcidVoice.h"
+#include "sound/BassVoice.h"
+#include "sound/DrumVoice.h"
+#include "sound/LeadSynth.h"
+#include "sound/MixBus.h"
+#include "test_sound_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace vlk;
+using vlk::soundtest::isSubnormal;
+
+// About three times the loudest a voice (the rim: a resonant band-pass with a gain
+// of 4, times 2.5) or the lead's sum of eight gets in this sweep; a blow-up passes
+// these at once on its way to infinity.
+constexpr float kVoiceBound = 40.0f;
+constexpr float kLeadSumBound = 15.0f;
+constexpr float kBusCeiling = 0.89f + 1e-6f;
+
+// Notes from two octaves below MIDI 0 to two octaves above MIDI 127 (live transposition).
+constexpr int kNotes[] = { -24, 151, 0, 127, 36, 69, 103, -10, 140 };
+
+float hz(int note, float tune)
+{
+    return 440.0f * std::exp2((12.0f * tune + static_cast<float>(note) - 69.0f) / 12.0f);
+}
+
+// Rows the sound code never reads: the generator's and the keyboard's.
+bool soundReads(const ParamDef& row)
+{
+    for (const char* id : { "styleA", "styleB", "fusion", "chaos", "mood", "key", "swing", "density", "playTarget", "scaleLock" })
+        if (std::strcmp(row.id, id) == 0)
+            return false;
+    return true;
+}
+
+struct Case
+{
+    std::string name;
+    std::function<void(Params&)> apply;
+    double seconds;
+};
+
+std::vector<Case> parameterCases()
+{
+    std::vector<Case> cases;
+    for (int i = 0; i < kNumParams; ++i)
+    {
+        const ParamDef& row = kParams[i];
+        if (!soundReads(row))
+            continue;
+        if (row.kind == ParamKind::Float)
+        {
+            cases.push_back({ std::string(row.id) + " min", [&row](Params& p) { row.setter(p, row.min); }, 0.03 });
+            cases.push_back({ std::string(row.id) + " max", [&row](Params& p) { row.setter(p, row.max); }, 0.03 });
+        }
+        else
+        {
+            for (int v = static_cast<int>(row.min); v <= static_cast<int>(row.max); ++v)
+                cases.push_back({ std::string(row.id) + " " + std::to_string(v), [&row, v](Params& p) { row.setter(p, static_cast<float>(v)); }, 0.03 });
+        }
+    }
+    cases.push_back({ "bend down", [](Params& p) { p.lead.bend = -1.0f; }, 0.03 });
+    cases.push_back({ "bend up", [](Params& p) { p.lead.bend = 1.0f; }, 0.03 });
+    auto allFloats = [](bool atMax) {
+        return [atMax](Params& p) {
+            for (int i = 0; i < kNumParams; ++i)
+                if (kParams[i].kind == ParamKind::Float)
+                    kParams[i].setter(p, atMax ? kParams[i].max : kParams[i].min);
+            p.lead.bend = atMax ? 1.0f : -1.0f;
+        };
+    };
+    for (int heads : { 7, 0 })
+        for (int kit : { 2, 4 })
+            cases.push_back({ "all max, heads " + std::to_string(heads) + ", kit " + std::to_string(kit),
+                              [=](Params& p) {
+                                  allFloats(true)(p);
+                                  p.echoHeads = heads;
+                                  p.drum.kit = kit;
+                                  p.lead.leadMode = heads == 7 ? 2 : 4;
+                                  p.bassMode = kit;
+                              },
+                              0.5 });
+    cases.push_back({ "all min", allFloats(false), 0.5 });
+    return cases;
+}
+
+void applyDefaults(Params& p)
+{
+    for (int i = 0; i < kNumParams; ++i)
+        kParams[i].setter(p, kParams[i].def);
+}
+
+struct Rig
+{
+    float rate = 48000.0f;
+    Params p;
+    DrumVoice drums[8];
+    AcidVoice acid;
+    BassVoice bass;
+    LeadSynth lead;
+    MixBus bus;
+    BusControl ctl;
+    std::uint32_t dice = 2463534242u;
+    long long clock = 0;     // samples since the start
+    long long caseClock = 0; // samples since the current case started
+    int step = 0;
+    std::string failure;
+
+    explicit Rig(float r) : rate(r)
+    {
+        acid.prepare(r);
+        bass.prepare(r);
+        lead.prepare(r);
+        bus.prepare(r);
+        applyDefaults(p);
+    }
+
+    float uniform() { return uniform01(dice); }
+
+    // A busy script of 31 ms steps, restarting with every case so that each setting
+    // also meets fresh note starts: every lane, slid and accented acid, bass, lead
+    // chords at extreme notes, build, drop and stutter switching on and off.
+    void events()
+    {
+        const long long period = static_cast<long long>(rate / 32.0f);
+        const long long pos = caseClock % period;
+        if (pos == 0)
+        {
+            const int s = step++;
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                if (lane == 3)
+                    drums[4].active = false; // the closed hat chokes the open hat
+                if ((s + lane) % 3 != 2)
+                    drums[lane].trigger(lane, (s + lane) % 4 == 0 ? 1.0f : 0.7f, p.drum, rate, (uniform() - 0.5f) * 0.02f);
+            }
+            const int note = kNotes[s % 9];
+            acid.noteOn(hz(note, p.acidTune), s % 4 == 1, s % 3 == 0, p);
+            bass.noteOn(hz(kNotes[(s + 4) % 9], p.bassTune), s % 5 == 2, 0.3f + 0.7f * uniform(), p);
+            if (s % 2 == 0)
+                for (int k = 0; k < 4; ++k)
+                    lead.noteOn(static_cast<float>(kNotes[(s + 2 * k) % 9]), 0.5f + 0.5f * uniform(), p.lead);
+            if (s % 7 == 3)
+                bus.startStutter(p.stutLen, 120.0f);
+            if (s % 7 == 5)
+                bus.stopStutter();
+            ctl.build = s % 11 >= 6;
+            if (s % 11 == 10)
+            {
+                ctl.build = false;
+                ctl.drop = 1.0f;
+            }
+        }
+        else if (pos == period / 2)
+        {
+            acid.closeGate();
+            bass.closeGate();
+            const int s = step - 1;
+            for (int k = 0; k < 4; ++k)
+                lead.noteOff(static_cast<float>(kNotes[(s + 2 * k) % 9]));
+        }
+    }
+
+    void check(bool ok, const std::string& what, float value)
+    {
+        if (!ok && failure.empty())
+        {
+            std::ostringstream m;
+            m << what << " = " << value << " at sample " << clock;
+            failure = m.str();
+        }
+    }
+
+    // One sample through every voice and the bus; records the first bad value.
+    void tick(const std::string& caseName)
+    {
+        MixSources in;
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const float y = drums[lane].tick(p.drum);
+            check(std::isfinite(y) && std::fabs(y) < kVoiceBound, caseName + ": drum " + std::to_string(lane), y);
+            in.drumSum += y;
+        }
+        in.acid = acid.tick(p);
+        check(std::isfinite(in.acid) && std::fabs(in.acid) < kVoiceBound, caseName + ": acid", in.acid);
+        in.bass = bass.tick(p);
+        check(std::isfinite(in.bass) && std::fabs(in.bass) < kVoiceBound, caseName + ": bass", in.bass);
+        in.leadSum = lead.tick(p.lead);
+        check(std::isfinite(in.leadSum) && std::fabs(in.leadSum) < kLeadSumBound, caseName + ": lead", in.leadSum);
+        if (ctl.build)
+            ctl.buildTime += 1.0f / rate;
+        else
+            ctl.buildTime = 0.0f;
+        float l = 0.0f, r = 0.0f;
+        bus.render(in, p, 120.0f, ctl, l, r);
+        check(std::isfinite(l) && std::fabs(l) <= kBusCeiling, caseName + ": left", l);
+        check(std::isfinite(r) && std::fabs(r) <= kBusCeiling, caseName + ": right", r);
+        ++clock;
+        ++caseClock;
+    }
+
+    void play(const Case& c)
+    {
+        p = Params {};
+        applyDefaults(p);
+        c.apply(p);
+        caseClock = 0;
+        const long long n = static_cast<long long>(c.seconds * rate);
+        for (long long i = 0; i < n; ++i)
+        {
+            events();
+            tick(c.name);
+        }
+    }
+
+    // Everything stops; the tails die away.
+    void silence(double seconds)
+    {
+        p = Params {};
+        applyDefaults(p);
+        // Short reverb and echo tails, so that every state would reach the subnormal
+        // range well within the silence if nothing flushed it.
+        p.revSize = 0.0f;
+        p.echoFb = 0.0f;
+        p.filter = -0.4f; // keeps the DJ filter's state in play
+        ctl = BusControl {};
+        bus.stopStutter();
+        acid.closeGate();
+        bass.closeGate();
+        lead.releaseAll();
+        const long long n = static_cast<long long>(seconds * rate);
+        for (long long i = 0; i < n; ++i)
+            tick("silence");
+    }
+
+    std::vector<std::string> subnormalStates() const
+    {
+        std::vector<std::string> found;
+        auto look = [&](float x, const std::string& what) {
+            if (isSubnormal(x))
+                found.push_back(what);
+        };
+        auto lookEnv = [&](const Env& e, const std::string& what) { look(e.level, what + " level"); };
+        auto lookSvf = [&](const Svf& f, const std::string& what) {
+            look(f.ic1, what + " ic1");
+            look(f.ic2, what + " ic2");
+        };
+        for (int i = 0; i < 8; ++i)
+        {
+            const std::string d = "drum " + std::to_string(i);
+            lookEnv(drums[i].amp, d + " amp");
+            lookEnv(drums[i].sweep, d + " sweep");
+            lookEnv(drums[i].click, d + " click");
+            lookSvf(drums[i].svf1, d + " svf1");
+            lookSvf(drums[i].svf2, d + " svf2");
+            look(drums[i].crushHeld, d + " crushHeld");
+        }
+        for (const float* s : { &acid.s1, &acid.s2, &acid.s3, &acid.s4, &acid.hpState, &acid.hold, &acid.accentCharge })
+            look(*s, "acid state");
+        lookEnv(acid.filterEnv, "acid filterEnv");
+        lookEnv(acid.ampEnv, "acid ampEnv");
+        look(bass.amp, "bass amp");
+        lookSvf(bass.svf, "bass svf");
+        lookEnv(bass.toneEnv, "bass toneEnv");
+        lookEnv(bass.pitchEnv, "bass pitchEnv");
+        for (int i = 0; i < LeadSynth::kVoices; ++i)
+        {
+            const LeadVoice& v = lead.voices[i];
+            const std::string n = "lead " + std::to_string(i);
+            look(v.adsr.level, n + " adsr");
+            lookEnv(v.modEnv, n + " modEnv");
+            lookSvf(v.svf, n + " svf");
+            lookSvf(v.formant1, n + " formant1");
+            lookSvf(v.formant2, n + " formant2");
+            lookSvf(v.formant3, n + " formant3");
+            look(v.held, n + " held");
+        }
+        if (!bus.denormalFree())
+            found.push_back("mix bus");
+        return found;
+    }
+};
+
+class SoundSweep : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(SoundSweep, ExtremesStayFiniteBoundedAndLeaveNoSubnormalTail)
+{
+    auto rig = std::make_unique<Rig>(GetParam());
+    for (const Case& c : parameterCases())
+    {
+        rig->play(c);
+        ASSERT_TRUE(rig->failure.empty()) << rig->failure;
+    }
+    rig->silence(12.0);
+    ASSERT_TRUE(rig->failure.empty()) << rig->failure;
+    for (const std::string& s : rig->subnormalStates())
+        ADD_FAILURE() << "subnormal state left after the silence: " << s;
+    for (int i = 0; i < LeadSynth::kVoices; ++i)
+        EXPECT_FALSE(rig->lead.voices[i].active) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SoundSweep, ::testing::Values(22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f));
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "MidiExport.h"
+
+#include "ExportNaming.h"
+#include "SafeWrite.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vlkexport
+{
+
+namespace
+{
+
+int limitVelocity(int v) noexcept
+{
+    return std::min(v, 127);
+}
+
+// Events are gathered with their tick and then ordered stably by tick, so
+// events of one tick keep the order they were generated in (tempo, name,
+// then drums, acid, bass, lead; each note-on before its note-off).
+struct TimedEvent
+{
+    int tick;
+    juce::MidiMessage message;
+};
+
+void addNote(std::vector<TimedEvent>& events, int note, int velocity, int onTick, int offTick)
+{
+    events.push_back({ onTick, juce::MidiMessage::noteOn(kExportChannel, note, static_cast<juce::uint8>(velocity)) });
+    events.push_back({ offTick, juce::MidiMessage::noteOff(kExportChannel, note, static_cast<juce::uint8>(0)) });
+}
+
+void addDrumTrack(std::vector<TimedEvent>& events, const vlk::Track& track)
+{
+    const int length = track.playLength();
+    for (int k = 0; k < length; ++k)
+    {
+        const vlk::Step& s = track.steps[k];
+        if (s.gate != vlk::kNote || s.rolls == 0)
+            continue;
+
+        const int rolls = s.rolls;
+        const int half = (kTicksPerStep / rolls) / 2;
+        const int duration = half >= 3 ? half : 2;
+
+        for (int lane = 0; lane < vlk::kNumDrumLanes; ++lane)
+        {
+            if ((s.lanes & (1u << lane)) == 0)
+                continue;
+            const int velocity = limitVelocity((s.accents & (1u << lane)) != 0 ? 120 : s.velocity);
+            for (int r = 0; r < rolls; ++r)
+            {
+                const int on = kTicksPerStep * k + (kTicksPerStep * r) / rolls;
+                addNote(events, kGmDrumNotes[lane], velocity, on, on + duration);
+            }
+        }
+    }
+}
+
+void addMelodicTrack(std::vector<TimedEvent>& events, const vlk::Track& track)
+{
+    const int length = track.playLength();
+    for (int k = 0; k < length; ++k)
+    {
+        const vlk::Step& s = track.steps[k];
+        if (s.gate != vlk::kNote)
+            continue;
+
+        // The note lasts up to the first later step that does not hold it.
+        int end = k + 1;
+        while (end < length && track.steps[end].gate == vlk::kTie)
+            ++end;
+
+        const int on = kTicksPerStep * k;
+        const int off = s.slide != 0 ? kTicksPerStep * end + 2 : kTicksPerStep * end - 4;
+        const int velocity = limitVelocity(s.accent != 0 ? 120 : s.velocity);
+        const int count = std::max(s.usableNotes(), 1);
+
+        for (int i = 0; i < count; ++i)
+            addNote(events, s.notes[i] & 0x7f, velocity, on, off);
+    }
+}
+
+} // namespace
+
+int tempoMicroseconds(double patternBpm) noexcept
+{
+    return static_cast<int>(60000000.0 / exportTempo(patternBpm));
+}
+
+juce::MidiMessageSequence patternToSequence(const vlk::Pattern& pattern)
+{
+    std::vector<TimedEvent> events;
+    events.push_back({ 0, juce::MidiMessage::tempoMetaEvent(tempoMicroseconds(pattern.bpm)) });
+    events.push_back({ 0, juce::MidiMessage::textMetaEvent(3, "Velkor") });
+
+    addDrumTrack(events, pattern.tracks[vlk::kDrums]);
+    for (int t = vlk::kAcid; t < vlk::kNumTracks; ++t)
+        addMelodicTrack(events, pattern.tracks[t]);
+
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
+
+    // Appended in tick order, each event lands after every event of its tick.
+    // No note-pair matching here: it would insert an extra note-off wherever a
+    // sliding note overlaps the next note of the same pitch.
+    juce::MidiMessageSequence sequence;
+    for (auto& e : events)
+        sequence.addEvent(e.message.withTimeStamp(static_cast<double>(e.tick)));
+    return sequence;
+}
+
+juce::MidiFile patternToMidiFile(const vlk::Pattern& pattern)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(kTicksPerQuarter);
+    file.addTrack(patternToSequence(pattern));
+    return file;
+}
+
+bool writeMidiFile(const juce::MidiFile& file, const juce::File& target)
+{
+    return writeThroughTemporary(target, [&file](const juce::File& temporary) {
+        juce::FileOutputStream out(temporary, 16384);
+        if (! out.openedOk())
+            return false;
+        if (! file.writeTo(out, 1))
+            return false;
+        out.flush();
+        return out.getStatus().wasOk();
+    });
+}
+
+} // namespace vlkexport

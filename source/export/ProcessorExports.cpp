@@ -1,0 +1,107 @@
+// The processor's export and import entry points (message thread).
+
+#include "../plugin/VlkProcessor.h"
+
+#include "ExportNaming.h"
+#include "MidiExport.h"
+#include "MidiImport.h"
+#include "WavExport.h"
+
+namespace
+{
+
+using Snapshot = VlkProcessor::ExportSnapshot;
+
+int styleAIndex(const VlkProcessor& processor)
+{
+    static const int row = vlk::paramIndex("styleA");
+    return row >= 0 ? static_cast<int>(processor.parameterValue(row)) : 0;
+}
+
+juce::String nameFor(const VlkProcessor& processor, const Snapshot& snapshot)
+{
+    return vlkexport::exportBaseName(styleAIndex(processor), snapshot.pattern.bpm, juce::Time::getCurrentTime());
+}
+
+bool writeMidi(const Snapshot& snapshot, const juce::File& target)
+{
+    return vlkexport::writeMidiFile(vlkexport::patternToMidiFile(snapshot.pattern), target);
+}
+
+bool writeWav(const Snapshot& snapshot, const juce::File& target, int loops)
+{
+    const double tempo = vlkexport::loopTempo(snapshot.hostBpm, snapshot.pattern.bpm);
+    return vlkexport::writeWavFile(vlkexport::renderLoop(snapshot.params, snapshot.pattern, tempo), loops, target);
+}
+
+} // namespace
+
+VlkProcessor::ExportSnapshot VlkProcessor::takeExportSnapshot()
+{
+    ExportSnapshot snapshot;
+    {
+        // Every wrapper holds this lock around processBlock, so the copy never
+        // sees a pattern half-way through a summon or a scene switch.
+        const juce::ScopedLock sl(getCallbackLock());
+        snapshot.params = engine.params;
+        snapshot.pattern = engine.pattern;
+        snapshot.hostBpm = hostBpm.load();
+    }
+    vlk::limitTrackLengths(snapshot.pattern);
+    return snapshot;
+}
+
+juce::File VlkProcessor::tempDir()
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("Velkor");
+    dir.createDirectory();
+    return dir;
+}
+
+juce::String VlkProcessor::baseName()
+{
+    return nameFor(*this, takeExportSnapshot());
+}
+
+bool VlkProcessor::writeMidiFileTo(const juce::File& target)
+{
+    return writeMidi(takeExportSnapshot(), target);
+}
+
+bool VlkProcessor::writeWavLoopTo(const juce::File& target, int loops)
+{
+    return writeWav(takeExportSnapshot(), target, loops);
+}
+
+// The dragged files: named and written from one snapshot, so the tempo in the
+// name is the tempo in the file. A failed write leaves no stale file under
+// the new name.
+juce::File VlkProcessor::writeMidiFile()
+{
+    const auto snapshot = takeExportSnapshot();
+    const auto target = tempDir().getChildFile(nameFor(*this, snapshot) + ".mid");
+    target.deleteFile();
+    writeMidi(snapshot, target);
+    return target;
+}
+
+juce::File VlkProcessor::writeWavLoop()
+{
+    const auto snapshot = takeExportSnapshot();
+    const auto target = tempDir().getChildFile(nameFor(*this, snapshot) + ".wav");
+    target.deleteFile();
+    writeWav(snapshot, target, 1);
+    return target;
+}
+
+void VlkProcessor::importMidiFile(const juce::File& file)
+{
+    // Everything is read and decided first; the engine only waits for the copy.
+    const auto imported = vlkexport::importTrackFromFile(file);
+    if (! imported)
+        return;
+
+    suspendProcessing(true);
+    engine.pattern.tracks[imported->trackIndex] = imported->track;
+    suspendProcessing(false);
+}

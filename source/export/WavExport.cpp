@@ -1,0 +1,124 @@
+#include "WavExport.h"
+
+#include "ExportNaming.h"
+#include "SafeWrite.h"
+#include "../engine/Engine.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace vlkexport
+{
+
+namespace
+{
+
+// The private engine is built in zeroed memory, so that any byte its
+// constructor leaves alone starts the same in every export and two renders
+// of the same pattern are identical.
+struct EngineDeleter
+{
+    void operator()(vlk::Engine* e) const noexcept
+    {
+        e->~Engine();
+        ::operator delete(static_cast<void*>(e), std::align_val_t(alignof(vlk::Engine)));
+    }
+};
+
+std::unique_ptr<vlk::Engine, EngineDeleter> makeZeroedEngine()
+{
+    void* memory = ::operator new(sizeof(vlk::Engine), std::align_val_t(alignof(vlk::Engine)));
+    std::memset(memory, 0, sizeof(vlk::Engine));
+    return std::unique_ptr<vlk::Engine, EngineDeleter>(new (memory) vlk::Engine());
+}
+
+} // namespace
+
+double loopTempo(double hostBpm, double patternBpm) noexcept
+{
+    return exportTempo(hostBpm > 1.0 ? hostBpm : patternBpm);
+}
+
+int loopSteps(const vlk::Pattern& pattern) noexcept
+{
+    int steps = 1;
+    for (const auto& track : pattern.tracks)
+        steps = std::max(steps, std::clamp(static_cast<int>(track.length), 1, vlk::kMaxSteps));
+    return steps;
+}
+
+int loopSamples(int steps, double tempo) noexcept
+{
+    const double samplesPerStep = kLoopSampleRate * 60.0 / exportTempo(tempo) * 0.25;
+    return static_cast<int>(std::round(std::clamp(steps, 1, vlk::kMaxSteps) * samplesPerStep));
+}
+
+juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo)
+{
+    tempo = exportTempo(tempo);
+
+    auto engine = makeZeroedEngine();
+    engine->prepare(static_cast<float>(kLoopSampleRate)); // its first pattern is replaced below
+    engine->params = params;
+    engine->pattern = pattern;
+    vlk::limitTrackLengths(engine->pattern);
+    engine->playing = true; // as PLAY would: the clock runs from beat 0
+
+    const int loop = loopSamples(loopSteps(engine->pattern), tempo);
+    juce::AudioBuffer<float> out(2, loop);
+    out.clear();
+
+    // Two passes; the first only brings the effects into their looping state.
+    float left[kRenderBlock], right[kRenderBlock];
+    const long long total = 2LL * loop;
+    for (long long done = 0; done < total;)
+    {
+        const int n = static_cast<int>(std::min<long long>(kRenderBlock, total - done));
+        engine->process(left, right, n, false, 0.0, tempo);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const long long j = done + i - loop;
+            if (j >= 0)
+            {
+                out.setSample(0, static_cast<int>(j), left[i]);
+                out.setSample(1, static_cast<int>(j), right[i]);
+            }
+        }
+        done += n;
+    }
+    return out;
+}
+
+bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target)
+{
+    if (loop.getNumChannels() < 2 || loop.getNumSamples() < 1)
+        return false;
+    loops = std::max(loops, 1);
+
+    return writeThroughTemporary(target, [&](const juce::File& temporary) {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary, 32768);
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), kLoopSampleRate, 2, kLoopBitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // the writer owns it now
+
+        bool ok = true;
+        for (int i = 0; i < loops && ok; ++i)
+            ok = writer->writeFromAudioSampleBuffer(loop, 0, loop.getNumSamples());
+        writer.reset(); // completes the header
+        return ok;
+    });
+}
+
+} // namespace vlkexport

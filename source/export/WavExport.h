@@ -1,0 +1,37 @@
+#pragma once
+// The pattern as a seamless audio loop: rendered offline on a private engine
+// at 48 kHz, twice in a row, keeping the second pass so that echoes, reverb
+// tails and releases from the end of the loop are already heard at its start.
+
+#include "../engine/Params.h"
+#include "../engine/Pattern.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace vlkexport
+{
+
+constexpr double kLoopSampleRate = 48000.0;
+constexpr int kLoopBitsPerSample = 24;
+constexpr int kRenderBlock = 512;
+
+// The render tempo: the host's tempo when it reports one (above 1), else the
+// pattern's; never below 40.
+double loopTempo(double hostBpm, double patternBpm) noexcept;
+
+// Loop length in steps: the longest track (lengths limited to 1..64).
+int loopSteps(const vlk::Pattern& pattern) noexcept;
+
+// Loop length in samples at 48 kHz for `steps` sixteenth notes at `tempo`.
+int loopSamples(int steps, double tempo) noexcept;
+
+// Renders one loop of `pattern` with `params` at `tempo` on a fresh engine:
+// a stereo buffer of loopSamples(loopSteps(pattern), tempo) samples.
+juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo);
+
+// Writes the loop `loops` times in a row as a 48 kHz, 24-bit stereo WAV
+// through a temporary file; false when nothing was written.
+bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target);
+
+} // namespace vlkexport

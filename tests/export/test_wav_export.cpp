@@ -1,0 +1,212 @@
+// The seamless audio loop: its length, format, repeatability and seam.
+
+#include "ExportTestSupport.h"
+#include "ProcessorDriver.h"
+#include "export/WavExport.h"
+#include "plugin/VlkProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vlktest;
+
+namespace
+{
+
+struct WavFile
+{
+    double sampleRate = 0;
+    int channels = 0;
+    int bits = 0;
+    juce::AudioBuffer<float> audio;
+};
+
+WavFile readWav(const juce::File& file)
+{
+    WavFile out;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "unreadable WAV " << file.getFullPathName();
+        return out;
+    }
+    out.sampleRate = reader->sampleRate;
+    out.channels = static_cast<int>(reader->numChannels);
+    out.bits = static_cast<int>(reader->bitsPerSample);
+    out.audio.setSize(out.channels, static_cast<int>(reader->lengthInSamples));
+    reader->read(&out.audio, 0, out.audio.getNumSamples(), 0, true, true);
+    return out;
+}
+
+vlk::Pattern patternWithLengths(std::initializer_list<int> lengths, float bpm)
+{
+    auto p = restPattern();
+    int t = 0;
+    for (int len : lengths)
+        p.tracks[t++].length = len;
+    p.bpm = bpm;
+    return p;
+}
+
+bool sameFileBytes(const juce::File& a, const juce::File& b)
+{
+    juce::MemoryBlock x, y;
+    return a.loadFileAsData(x) && b.loadFileAsData(y) && x == y;
+}
+
+class WavExport : public ::testing::Test
+{
+protected:
+    ScratchFolder scratch;
+    VlkProcessor processor;
+
+    void SetUp() override { vlktest::prepare(processor); } // the first summon gives a sounding pattern
+};
+
+} // namespace
+
+TEST(WavLoopLength, FollowsLongestTrackAndTempo)
+{
+    const struct
+    {
+        const char* name;
+        vlk::Pattern pattern;
+        double hostBpm;
+        int samples;
+    } cases[] = {
+        { "16 steps at 120", patternWithLengths({ 16, 16, 16, 16 }, 120.0f), 0.0, 96000 },
+        { "host tempo wins", patternWithLengths({ 16, 16, 16, 16 }, 128.0f), 140.0, 82286 },
+        { "host tempo of 1 is none", patternWithLengths({ 16, 16, 16, 16 }, 120.0f), 1.0, 96000 },
+        { "20 bpm renders at 40", patternWithLengths({ 16, 16, 16, 16 }, 20.0f), 0.0, 288000 },
+        { "longest track", patternWithLengths({ 16, 32, 16, 16 }, 120.0f), 0.0, 192000 },
+        { "64 steps at 40", patternWithLengths({ 64, 16, 16, 16 }, 40.0f), 0.0, 1152000 },
+        { "foreign lengths", patternWithLengths({ 0, -3, 1, 0 }, 120.0f), 0.0, 6000 },
+        { "foreign lengths above 64", patternWithLengths({ 500, 16, 16, 16 }, 120.0f), 0.0, 384000 },
+    };
+    for (const auto& c : cases)
+    {
+        const double tempo = vlkexport::loopTempo(c.hostBpm, c.pattern.bpm);
+        EXPECT_EQ(vlkexport::loopSamples(vlkexport::loopSteps(c.pattern), tempo), c.samples) << c.name;
+    }
+}
+
+TEST_F(WavExport, WritesOneLoopOf24BitStereoAt48k)
+{
+    const struct
+    {
+        double hostBpm;
+        int samples;
+    } cases[] = { { 0.0, 96000 }, { 140.0, 82286 } };
+
+    for (const auto& c : cases)
+    {
+        auto p = processor.engine.pattern;
+        for (auto& t : p.tracks)
+            t.length = 16;
+        p.bpm = 120.0f;
+        processor.engine.pattern = p;
+        processor.hostBpm = c.hostBpm;
+
+        const auto target = scratch.file("loop.wav");
+        ASSERT_TRUE(processor.writeWavLoopTo(target));
+        const auto wav = readWav(target);
+        EXPECT_EQ(wav.sampleRate, 48000.0);
+        EXPECT_EQ(wav.channels, 2);
+        EXPECT_EQ(wav.bits, 24);
+        EXPECT_EQ(wav.audio.getNumSamples(), c.samples) << "host " << c.hostBpm;
+    }
+}
+
+TEST_F(WavExport, RepeatedExportsAreIdenticalAndTheLoopIsSeamless)
+{
+    const auto first = scratch.file("a.wav"), second = scratch.file("b.wav");
+    ASSERT_TRUE(processor.writeWavLoopTo(first));
+    ASSERT_TRUE(processor.writeWavLoopTo(second));
+    EXPECT_TRUE(sameFileBytes(first, second));
+
+    const auto wav = readWav(first);
+    const int n = wav.audio.getNumSamples();
+    ASSERT_GT(n, 1000);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* x = wav.audio.getReadPointer(ch);
+        EXPECT_GT(wav.audio.getRMSLevel(ch, 0, n), 1.0e-3f) << "the loop is silent; the seam check would prove nothing";
+        float largestInside = 0.0f;
+        for (int i = 1; i < n; ++i)
+            largestInside = std::max(largestInside, std::fabs(x[i] - x[i - 1]));
+        EXPECT_LE(std::fabs(x[0] - x[n - 1]), largestInside) << "channel " << ch;
+    }
+}
+
+TEST_F(WavExport, EchoAndReverbTailsCarryOverTheSeam)
+{
+    // One lead note in the middle of the loop, with long echo and reverb: the
+    // end of the loop still rings, and so must its start, as when it repeats.
+    auto p = restPattern();
+    p.bpm = 120.0f;
+    p.tracks[vlk::kLead].steps[8] = noteStep(60, 120);
+    processor.engine.pattern = p;
+    processor.engine.params.echoMix = 0.8f;
+    processor.engine.params.echoFb = 0.7f;
+    processor.engine.params.revMix = 0.8f;
+    processor.engine.params.revSize = 0.9f;
+
+    const auto target = scratch.file("tail.wav");
+    ASSERT_TRUE(processor.writeWavLoopTo(target));
+    const auto wav = readWav(target);
+    const int n = wav.audio.getNumSamples(), window = 480; // 10 ms each side of the seam
+    ASSERT_EQ(n, 96000);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float end = wav.audio.getRMSLevel(ch, n - window, window);
+        const float start = wav.audio.getRMSLevel(ch, 0, window);
+        EXPECT_GT(end, 1.0e-4f) << "no tail at the end of the loop; the check would prove nothing";
+        EXPECT_GT(start, end * 0.5f) << "channel " << ch;
+        EXPECT_LT(start, end * 2.0f) << "channel " << ch;
+    }
+}
+
+TEST_F(WavExport, LoopsAreWrittenBackToBack)
+{
+    const auto once = scratch.file("once.wav"), thrice = scratch.file("thrice.wav");
+    ASSERT_TRUE(processor.writeWavLoopTo(once, 1));
+    ASSERT_TRUE(processor.writeWavLoopTo(thrice, 3));
+    const auto a = readWav(once), b = readWav(thrice);
+    const int k = a.audio.getNumSamples();
+    ASSERT_EQ(b.audio.getNumSamples(), 3 * k);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int rep = 0; rep < 3; ++rep)
+            EXPECT_EQ(std::memcmp(a.audio.getReadPointer(ch), b.audio.getReadPointer(ch, rep * k), sizeof(float) * static_cast<size_t>(k)), 0)
+                << "channel " << ch << " repetition " << rep;
+}
+
+TEST_F(WavExport, RendersTheLiveParametersButNotThePadsOrTransposition)
+{
+    const auto plain = scratch.file("plain.wav"), performed = scratch.file("performed.wav"), silent = scratch.file("silent.wav");
+    ASSERT_TRUE(processor.writeWavLoopTo(plain));
+
+    for (auto& m : processor.engine.mute)
+        m = true;
+    processor.engine.transpose = 5;
+    processor.engine.drop = 1.0f;
+    ASSERT_TRUE(processor.writeWavLoopTo(performed));
+    EXPECT_TRUE(sameFileBytes(plain, performed));
+
+    processor.engine.params.master = 0.0f;
+    ASSERT_TRUE(processor.writeWavLoopTo(silent));
+    const auto wav = readWav(silent);
+    EXPECT_LT(wav.audio.getMagnitude(0, wav.audio.getNumSamples()), 1.0e-6f);
+}
+
+TEST_F(WavExport, DraggedLoopGoesToTheExportFolder)
+{
+    const auto file = processor.writeWavLoop();
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(file.getParentDirectory(), VlkProcessor::tempDir());
+    EXPECT_TRUE(file.getFileName().startsWith("VLK_") && file.getFileName().endsWith(".wav")) << file.getFileName();
+    file.deleteFile();
+}

@@ -1,0 +1,189 @@
+// velkor-render, run as a separate process the way a user runs it.
+
+#include "ExportTestSupport.h"
+#include "ProcessorDriver.h"
+#include "plugin/VlkProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace vlktest;
+
+namespace
+{
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+Run runTool(const juce::StringArray& args)
+{
+    juce::StringArray command;
+    command.add(VELKOR_RENDER_PATH);
+    command.addArray(args);
+
+    Run run;
+    juce::ChildProcess process;
+    if (! process.start(command))
+    {
+        ADD_FAILURE() << "could not start " << VELKOR_RENDER_PATH;
+        return run;
+    }
+    run.output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish(120000))
+        ADD_FAILURE() << "velkor-render did not finish";
+    run.exitCode = static_cast<int>(process.getExitCode());
+    return run;
+}
+
+bool sameFileBytes(const juce::File& a, const juce::File& b)
+{
+    juce::MemoryBlock x, y;
+    return a.loadFileAsData(x) && b.loadFileAsData(y) && x.getSize() > 0 && x == y;
+}
+
+} // namespace
+
+TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
+{
+    ScratchFolder scratch;
+    const auto wav = scratch.file("a.wav").getFullPathName();
+    const auto pack = scratch.file("pack").getFullPathName();
+
+    const struct
+    {
+        juce::StringArray args;
+        const char* named; // what the error line must mention
+    } cases[] = {
+        { {}, "nothing to render" },
+        { { "--bogus" }, "--bogus" },
+        { { "--program", "0" }, "nothing to write" },
+        { { "--program", "99999", "--wav", wav }, "'99999'" },
+        { { "--program", "two", "--wav", wav }, "'two'" },
+        { { "--program", "0", "--style-a", "ACID", "--wav", wav }, "not both" },
+        { { "--style-a", "POLKA", "--wav", wav }, "'POLKA'" },
+        { { "--style-a", "ACID", "--style-b", "15", "--wav", wav }, "--style-b" },
+        { { "--style-a", "ACID", "--fusion", "1.5", "--wav", wav }, "--fusion '1.5'" },
+        { { "--style-a", "ACID", "--chaos", "nan", "--wav", wav }, "--chaos 'nan'" },
+        { { "--style-a", "ACID", "--seed", "0", "--wav", wav }, "--seed '0'" },
+        { { "--program", "0", "--key", "H", "--wav", wav }, "'H'" },
+        { { "--program", "0", "--set", "nosuch=1", "--wav", wav }, "'nosuch'" },
+        { { "--program", "0", "--set", "acidCut=1.2", "--wav", wav }, "acidCut accepts a number from 0 to 1" },
+        { { "--program", "0", "--set", "kit=9", "--wav", wav }, "kit accepts" },
+        { { "--program", "0", "--set", "acidCut", "--wav", wav }, "id=value" },
+        { { "--program", "0", "--loops", "0", "--wav", wav }, "--loops '0'" },
+        { { "--program", "0", "--loops", "65", "--wav", wav }, "--loops '65'" },
+        { { "--program", "0", "--wav" }, "--wav needs a value" },
+        { { "--program", "0", "--wav", scratch.file("no/such/folder/a.wav").getFullPathName() }, "does not exist" },
+        { { "--program", "0", "--wav", scratch.path().getFullPathName() }, "folder" },
+        { { "--program", "0", "--wav", wav, "--midi", wav }, "same file" },
+        { { "--program", "0", "--seeds", "5..2", "--out-dir", pack }, "'5..2'" },
+        { { "--program", "0", "--seeds", "a..b", "--out-dir", pack }, "'a..b'" },
+        { { "--program", "0", "--seeds", "0..3", "--out-dir", pack }, "'0..3'" },
+        { { "--program", "0", "--seeds", "1..3" }, "--out-dir" },
+        { { "--program", "0", "--out-dir", pack }, "--seeds" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--wav", wav }, "--wav" },
+        { { "--program", "0", "--seeds", "1..3", "--seed", "4", "--out-dir", pack }, "not both" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runTool(c.args);
+        const auto line = run.output.trimEnd();
+        SCOPED_TRACE(c.args.joinIntoString(" ").toStdString());
+        EXPECT_EQ(run.exitCode, 2) << line;
+        EXPECT_TRUE(line.startsWith("velkor-render: ")) << line;
+        EXPECT_FALSE(line.containsChar('\n')) << line;
+        EXPECT_TRUE(line.contains(c.named)) << line;
+        EXPECT_TRUE(scratch.contents().isEmpty()) << "a file was left behind";
+    }
+}
+
+TEST(VelkorRender, ProgramRenderMatchesTheProcessorsOwnExport)
+{
+    ScratchFolder scratch;
+    const auto run = runTool({ "--program", "0", "--wav", scratch.file("a.wav").getFullPathName(), "--midi",
+                               scratch.file("a.mid").getFullPathName() });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The same program loaded into a processor here, as a host would load it.
+    VlkProcessor processor;
+    vlktest::prepare(processor);
+    processor.setCurrentProgram(0);
+    vlktest::render(processor, 1024, 512);
+    vlktest::runMessageLoop(300);
+    vlktest::render(processor, 1024, 512);
+    ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
+    ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("b.mid")));
+
+    EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
+    EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
+    EXPECT_EQ(scratch.contents().size(), 4);
+}
+
+TEST(VelkorRender, LoopPackHoldsOneWavAndMidiPerSeedLikeSingleRenders)
+{
+    ScratchFolder scratch;
+    const juce::StringArray style = { "--style-a", "acid", "--style-b", "JUNGLE", "--fusion", "0.5", "--chaos", "0.6",
+                                      "--key", "f#", "--set", "density=0.7", "--set", "kit=DEEP 808" };
+
+    auto packArgs = style;
+    packArgs.addArray({ "--seeds", "6..7", "--out-dir", scratch.file("pack").getFullPathName() });
+    const auto pack = runTool(packArgs);
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    EXPECT_TRUE(pack.output.contains("[2/2]")) << pack.output;
+
+    auto singleArgs = style;
+    singleArgs.addArray({ "--seed", "7", "--wav", scratch.file("seven.wav").getFullPathName() });
+    ASSERT_EQ(runTool(singleArgs).exitCode, 0);
+
+    const auto files = scratch.file("pack").findChildFiles(juce::File::findFiles, false, "*");
+    ASSERT_EQ(files.size(), 4);
+    juce::File seventh;
+    for (const auto& f : files)
+    {
+        const auto name = f.getFileName();
+        EXPECT_TRUE(name.startsWith("VLK_ACID_") && (name.contains("bpm_s6.") || name.contains("bpm_s7."))) << name;
+        if (f.getFileName().endsWith("_s7.wav"))
+            seventh = f;
+    }
+    EXPECT_TRUE(sameFileBytes(seventh, scratch.file("seven.wav")));
+
+    // Different seeds make different loops.
+    juce::MemoryBlock six, seven;
+    for (const auto& f : files)
+        if (f.getFileName().endsWith("_s6.wav"))
+            f.loadFileAsData(six);
+    seventh.loadFileAsData(seven);
+    EXPECT_NE(six, seven);
+}
+
+TEST(VelkorRender, LoopsOptionRepeatsTheLoop)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(runTool({ "--program", "0", "--wav", scratch.file("one.wav").getFullPathName() }).exitCode, 0);
+    ASSERT_EQ(runTool({ "--program", "0", "--loops", "2", "--wav", scratch.file("two.wav").getFullPathName() }).exitCode, 0);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> one(wav.createReaderFor(new juce::FileInputStream(scratch.file("one.wav")), true));
+    std::unique_ptr<juce::AudioFormatReader> two(wav.createReaderFor(new juce::FileInputStream(scratch.file("two.wav")), true));
+    ASSERT_TRUE(one != nullptr && two != nullptr);
+    EXPECT_EQ(two->lengthInSamples, 2 * one->lengthInSamples);
+}
+
+TEST(VelkorRender, ListAndHelp)
+{
+    const auto list = runTool({ "--list" });
+    EXPECT_EQ(list.exitCode, 0);
+    VlkProcessor processor;
+    for (const auto& text : { processor.getProgramName(0), juce::String("DRILL N BASS"), juce::String("MELANCHOLY"),
+                              juce::String("C#") })
+        EXPECT_TRUE(list.output.contains(text)) << text;
+
+    const auto help = runTool({ "--help" });
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.contains("--seeds A..B")) << help.output;
+}

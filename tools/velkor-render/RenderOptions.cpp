@@ -1,0 +1,350 @@
+#include "RenderOptions.h"
+
+#include "engine/Styles.h"
+#include "plugin/ParamTable.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace vlkrender
+{
+
+namespace
+{
+
+constexpr int kMaxSeed = std::numeric_limits<int>::max();
+
+std::optional<double> parseNumber(const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const char* begin = trimmed.toRawUTF8();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || errno == ERANGE || ! std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<long long> parseInteger(const juce::String& text)
+{
+    const auto v = parseNumber(text);
+    if (! v || *v != std::floor(*v) || std::fabs(*v) > 1.0e15)
+        return std::nullopt;
+    return static_cast<long long>(*v);
+}
+
+juce::String joined(const char* const* names, int count)
+{
+    juce::StringArray list;
+    for (int i = 0; i < count; ++i)
+        list.add(names[i]);
+    return list.joinIntoString(", ");
+}
+
+juce::String quoted(const juce::String& s)
+{
+    return "'" + s + "'";
+}
+
+int choiceIndex(const vlk::ParamDef& row, const juce::String& text)
+{
+    for (int i = 0; i < row.numChoices; ++i)
+        if (text.trim().equalsIgnoreCase(row.choices[i]))
+            return i;
+    if (const auto n = parseInteger(text))
+        if (*n >= 0 && *n < row.numChoices)
+            return static_cast<int>(*n);
+    return -1;
+}
+
+std::optional<float> parameterValue(const vlk::ParamDef& row, const juce::String& text, juce::String& accepted)
+{
+    switch (row.kind)
+    {
+        case vlk::ParamKind::Float:
+        {
+            accepted = "a number from " + juce::String(row.min) + " to " + juce::String(row.max);
+            const auto v = parseNumber(text);
+            if (v && *v >= row.min && *v <= row.max)
+                return static_cast<float>(*v);
+            return std::nullopt;
+        }
+        case vlk::ParamKind::Choice:
+        {
+            accepted = "0 to " + juce::String(row.numChoices - 1) + " or one of " + joined(row.choices, row.numChoices);
+            const int i = choiceIndex(row, text);
+            if (i >= 0)
+                return static_cast<float>(i);
+            return std::nullopt;
+        }
+        case vlk::ParamKind::Bool:
+        {
+            accepted = "0, 1, on, off, true or false";
+            const auto t = text.trim().toLowerCase();
+            if (t == "1" || t == "on" || t == "true")
+                return 1.0f;
+            if (t == "0" || t == "off" || t == "false")
+                return 0.0f;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+juce::String parameterIds()
+{
+    juce::StringArray ids;
+    for (const auto& row : vlk::kParams)
+        ids.add(row.id);
+    return ids.joinIntoString(", ");
+}
+
+juce::String styleNamesList()
+{
+    juce::StringArray names;
+    for (const auto& s : vlk::kStyles)
+        names.add(juce::String(s.shortName) + " (" + s.name + ")");
+    return names.joinIntoString(", ");
+}
+
+// A file the tool will create: it must not be a folder, and its folder must exist.
+juce::String checkOutputFile(const juce::String& option, const juce::String& path, juce::File& file)
+{
+    if (path.trim().isEmpty())
+        return option + " needs a file name";
+    file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    if (file.isDirectory())
+        return "bad " + option + " " + quoted(path) + ": it is a folder; give a file name";
+    if (! file.getParentDirectory().isDirectory())
+        return "bad " + option + " " + quoted(path) + ": the folder " + quoted(file.getParentDirectory().getFullPathName())
+               + " does not exist";
+    return {};
+}
+
+} // namespace
+
+int styleIndexForName(const juce::String& name)
+{
+    const auto t = name.trim();
+    for (int i = 0; i < vlk::kNumStyles; ++i)
+        if (t.equalsIgnoreCase(vlk::kStyles[i].name) || t.equalsIgnoreCase(vlk::kStyles[i].shortName))
+            return i;
+    if (const auto n = parseInteger(t))
+        if (*n >= 0 && *n < vlk::kNumStyles)
+            return static_cast<int>(*n);
+    return -1;
+}
+
+ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
+{
+    ParseResult result;
+    RenderOptions& o = result.options;
+    auto fail = [&result](const juce::String& message) {
+        result.error = message;
+        return result;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        juce::String option = args[i];
+        std::optional<juce::String> inlineValue;
+        if (option.startsWith("--") && option.contains("="))
+        {
+            inlineValue = option.fromFirstOccurrenceOf("=", false, false);
+            option = option.upToFirstOccurrenceOf("=", false, false);
+        }
+
+        auto takesValue = [&]() {
+            return option == "--program" || option == "--style-a" || option == "--style-b" || option == "--fusion"
+                   || option == "--chaos" || option == "--seed" || option == "--key" || option == "--set"
+                   || option == "--wav" || option == "--midi" || option == "--loops" || option == "--seeds"
+                   || option == "--out-dir";
+        };
+
+        if (option == "--help" || option == "-h")
+        {
+            o.action = RenderOptions::Action::Help;
+            return result;
+        }
+        if (option == "--list")
+        {
+            if (inlineValue)
+                return fail("--list takes no value");
+            o.action = RenderOptions::Action::List;
+            continue;
+        }
+        if (! takesValue())
+            return fail("unknown option " + quoted(args[i]) + " (see --help)");
+
+        juce::String value;
+        if (inlineValue)
+            value = *inlineValue;
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            return fail(option + " needs a value (see --help)");
+
+        if (option == "--program")
+        {
+            const auto n = parseInteger(value);
+            if (! n || *n < 0 || *n >= numPrograms)
+                return fail("bad --program " + quoted(value) + ": accepted values are 0 to " + juce::String(numPrograms - 1)
+                            + " (see --list)");
+            o.program = static_cast<int>(*n);
+        }
+        else if (option == "--style-a" || option == "--style-b")
+        {
+            const int s = styleIndexForName(value);
+            if (s < 0)
+                return fail("bad " + option + " " + quoted(value) + ": accepted values are 0 to 14 or " + styleNamesList());
+            (option == "--style-a" ? o.styleA : o.styleB) = s;
+        }
+        else if (option == "--fusion" || option == "--chaos")
+        {
+            const auto v = parseNumber(value);
+            if (! v || *v < 0.0 || *v > 1.0)
+                return fail("bad " + option + " " + quoted(value) + ": accepted values are numbers from 0 to 1");
+            (option == "--fusion" ? o.fusion : o.chaos) = static_cast<float>(*v);
+        }
+        else if (option == "--seed")
+        {
+            const auto n = parseInteger(value);
+            if (! n || *n < 1 || *n > kMaxSeed)
+                return fail("bad --seed " + quoted(value) + ": accepted values are whole numbers from 1 to "
+                            + juce::String(kMaxSeed));
+            o.seed = static_cast<int>(*n);
+        }
+        else if (option == "--key")
+        {
+            int found = -1;
+            for (int k = 0; k < vlk::kNumKeys; ++k)
+                if (value.trim().equalsIgnoreCase(vlk::kKeyNames[k]))
+                    found = k;
+            if (found < 0)
+                return fail("bad --key " + quoted(value) + ": accepted values are " + joined(vlk::kKeyNames, vlk::kNumKeys));
+            o.key = found;
+        }
+        else if (option == "--set")
+        {
+            if (! value.contains("="))
+                return fail("bad --set " + quoted(value) + ": write id=value, with id one of " + parameterIds());
+            const auto id = value.upToFirstOccurrenceOf("=", false, false).trim();
+            const auto text = value.fromFirstOccurrenceOf("=", false, false);
+            const int row = vlk::paramIndex(id.toRawUTF8());
+            if (row < 0)
+                return fail("bad --set " + quoted(value) + ": unknown parameter " + quoted(id) + "; accepted ids are "
+                            + parameterIds());
+            juce::String accepted;
+            const auto v = parameterValue(vlk::kParams[row], text, accepted);
+            if (! v)
+                return fail("bad --set " + quoted(value) + ": " + id + " accepts " + accepted);
+            o.settings.push_back({ row, *v });
+        }
+        else if (option == "--wav" || option == "--midi")
+        {
+            juce::File file;
+            const auto problem = checkOutputFile(option, value, file);
+            if (problem.isNotEmpty())
+                return fail(problem);
+            (option == "--wav" ? o.wav : o.midi) = file;
+        }
+        else if (option == "--loops")
+        {
+            const auto n = parseInteger(value);
+            if (! n || *n < 1 || *n > kMaxLoops)
+                return fail("bad --loops " + quoted(value) + ": accepted values are whole numbers from 1 to "
+                            + juce::String(kMaxLoops));
+            o.loops = static_cast<int>(*n);
+        }
+        else if (option == "--seeds")
+        {
+            const auto first = parseInteger(value.upToFirstOccurrenceOf("..", false, false));
+            const auto last = parseInteger(value.fromFirstOccurrenceOf("..", false, false));
+            if (! value.contains("..") || ! first || ! last || *first < 1 || *last > kMaxSeed || *first > *last)
+                return fail("bad --seeds " + quoted(value) + ": write A..B with whole numbers 1 <= A <= B <= "
+                            + juce::String(kMaxSeed));
+            o.seeds = SeedRange { static_cast<int>(*first), static_cast<int>(*last) };
+        }
+        else if (option == "--out-dir")
+        {
+            if (value.trim().isEmpty())
+                return fail("--out-dir needs a folder name");
+            const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+            if (dir.existsAsFile())
+                return fail("bad --out-dir " + quoted(value) + ": it is a file; give a folder");
+            o.outDir = dir;
+        }
+    }
+
+    if (o.action != RenderOptions::Action::Render)
+        return result;
+
+    // How the pieces fit together.
+    const bool styleMode = o.styleA || o.styleB || o.fusion || o.chaos;
+    if (o.program && styleMode)
+        return fail("give either --program N or --style-a/--style-b/--fusion/--chaos, not both");
+    if (! o.program && ! o.styleA)
+        return fail("nothing to render: give --program N or --style-a NAME (see --list)");
+    if (o.seeds && o.seed)
+        return fail("give either --seed S or --seeds A..B, not both");
+    if (o.seeds && (o.wav || o.midi))
+        return fail("--seeds writes into --out-dir; it does not take --wav or --midi");
+    if (o.seeds && ! o.outDir)
+        return fail("--seeds A..B needs --out-dir DIR");
+    if (o.outDir && ! o.seeds)
+        return fail("--out-dir DIR is for a loop pack; give --seeds A..B too");
+    if (! o.seeds && ! o.wav && ! o.midi)
+        return fail("nothing to write: give --wav FILE, --midi FILE, or --seeds A..B --out-dir DIR");
+    if (o.wav && o.midi && *o.wav == *o.midi)
+        return fail("--wav and --midi name the same file " + quoted(o.wav->getFullPathName()));
+    return result;
+}
+
+juce::String helpText()
+{
+    return R"(velkor-render: renders Velkor patterns to seamless WAV loops and MIDI files,
+with the plug-in's own engine, programs and exporters.
+
+Usage:
+  velkor-render --program N [--seed S] [options] --wav FILE --midi FILE
+  velkor-render --style-a NAME [--style-b NAME] [--fusion F] [--chaos F] [--seed S] [options] --wav FILE
+  velkor-render (--program N | --style-a NAME ...) --seeds A..B --out-dir DIR
+  velkor-render --list
+  velkor-render --help
+
+What to render:
+  --program N         load factory program N (0-based, see --list), as a host would
+  --style-a NAME      style A by name, short tag or index (see --list)
+  --style-b NAME      style B (default: the same as style A)
+  --fusion F          blend from A to B, 0..1 (default 0.3)
+  --chaos F           randomness, 0..1 (default 0.4)
+  --seed S            generate with seed S (1..2147483647); a program uses its own seed otherwise
+  --key NAME          key: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (default A)
+  --set id=value      set any parameter, in its own units (choices by index or name);
+                      may be repeated; applied before the pattern is generated and
+                      again after the program's own settings, so it always wins
+
+Where to write:
+  --wav FILE          the seamless loop: 48 kHz, 24-bit stereo WAV
+  --loops N           repeat the loop N times in the WAV (1..64, default 1)
+  --midi FILE         the pattern as a one-channel MIDI file (96 ticks per quarter)
+  --seeds A..B        a loop pack: one WAV and one MIDI per seed from A to B
+  --out-dir DIR       where the loop pack goes (created when missing); files are
+                      named VLK_<STYLE>_<bpm>bpm_s<seed>.wav and .mid
+
+Other:
+  --list              print the programs (bank / name), styles, feels and keys
+  --help              print this text
+
+Bad arguments give a one-line error and exit status 2; nothing is written then.
+A file that cannot be written gives exit status 1. Files are written through a
+temporary file, so an existing file is replaced only by a complete new one.
+)";
+}
+
+} // namespace vlkrender

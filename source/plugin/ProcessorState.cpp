@@ -1,15 +1,259 @@
-// Saved state (placeholder).
+// The saved state: JUCE's XML-in-binary block holding the parameter tree, the
+// pattern and the eight scenes as raw images, the scene flags and the program
+// index.
+//
+// A state comes from a project file that may be damaged or crafted, so a
+// restore checks everything before it changes anything, never trusts a size
+// written in the block, and fails silently, leaving the previous state.
+//
+// Both directions run on the message thread while the audio thread may be
+// playing. The engine's pattern data is copied under the processor's callback
+// lock, which every plug-in wrapper holds around processBlock: a saved block
+// never holds a half-updated pattern and a block never renders a half-restored
+// one. Encoding and decoding happen outside the lock, so it is held only for
+// the copies.
+
+#include "Presets.h"
 #include "VlkProcessor.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr juce::uint32 kBlockMagic = 0x21324356; // the bytes "VC2!"
+constexpr size_t kBlockHeaderBytes = 8;
+
+// More elements than any parameter tree holds by far. The XML reader and the
+// value tree recurse once per nesting level, so a crafted document nested
+// deep enough would overflow the stack.
+constexpr int kMaxMarkupOpenings = 1024;
+
+const char* const kPatternAttr = "pattern";
+const char* const kScenesAttr = "scenes";
+const char* const kScenesUsedAttr = "scenesUsed";
+const char* const kPresetAttr = "preset";
+const char* const kVersionAttr = "version";
+const char* const kBlockAttrs[] = { kPatternAttr, kScenesAttr, kScenesUsedAttr, kPresetAttr, kVersionAttr };
+
+juce::uint32 readLittleEndian32(const juce::uint8* p) noexcept
+{
+    return static_cast<juce::uint32>(p[0]) | (static_cast<juce::uint32>(p[1]) << 8)
+           | (static_cast<juce::uint32>(p[2]) << 16) | (static_cast<juce::uint32>(p[3]) << 24);
+}
+
+// True when `text` begins with the upper-case ASCII `word`, in any letter case.
+bool startsWithIgnoringCase(const char* text, const char* word) noexcept
+{
+    for (; *word != 0; ++text, ++word)
+        if (std::toupper(static_cast<unsigned char>(*text)) != *word)
+            return false;
+    return true;
+}
+
+// Text the XML reader must not see: a document type declaration (its entity
+// definitions can expand without bound or refer to themselves) and more
+// element openings than any state holds (each '<' may open one). Scans the
+// raw bytes, which are already known to be valid UTF-8.
+bool isSafeToParse(const char* text, size_t size)
+{
+    static constexpr char kDoctype[] = "<!DOCTYPE";
+    constexpr size_t kDoctypeLength = sizeof(kDoctype) - 1;
+
+    int openings = 0;
+    for (size_t i = 0; i < size && text[i] != 0; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+        if (++openings > kMaxMarkupOpenings)
+            return false;
+        if (size - i >= kDoctypeLength && startsWithIgnoringCase(text + i, kDoctype))
+            return false;
+    }
+    return true;
+}
+
+// The XML document of a state block, or null when the block is not one: more
+// than 8 bytes, the magic, a non-zero length, and at most that many bytes of
+// text, never more than the block holds.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= static_cast<int>(kBlockHeaderBytes))
+        return nullptr;
+
+    const auto* bytes = static_cast<const juce::uint8*>(data);
+    if (readLittleEndian32(bytes) != kBlockMagic)
+        return nullptr;
+
+    const juce::uint32 declaredLength = readLittleEndian32(bytes + 4);
+    if (declaredLength == 0)
+        return nullptr;
+
+    const size_t available = static_cast<size_t>(sizeInBytes) - kBlockHeaderBytes;
+    const size_t textBytes = juce::jmin(static_cast<size_t>(declaredLength), available);
+
+    const auto* text = reinterpret_cast<const char*>(bytes + kBlockHeaderBytes);
+
+    // JUCE's strings step over a malformed multi-byte sequence without
+    // looking, which could carry them past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString(text, static_cast<int>(textBytes)))
+        return nullptr;
+    if (! isSafeToParse(text, textBytes))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(textBytes)));
+}
+
+// Decodes an image written by MemoryBlock::toBase64Encoding, but only when
+// the byte count written before the full stop is exactly the expected one:
+// the decoder would otherwise allocate whatever size the text claims.
+bool decodeImage(const juce::String& text, size_t expectedBytes, juce::MemoryBlock& out)
+{
+    constexpr int kMaxCountDigits = 12;
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0 || dot > kMaxCountDigits)
+        return false;
+
+    juce::uint64 declared = 0;
+    for (int i = 0; i < dot; ++i)
+    {
+        const juce::juce_wchar c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        declared = declared * 10 + static_cast<juce::uint64>(c - '0');
+    }
+    if (declared != expectedBytes)
+        return false;
+
+    return out.fromBase64Encoding(text) && out.getSize() == expectedBytes;
+}
+
+// The leading decimal integer of a text (after white space, with an optional
+// sign), 0 when there is none; saturates instead of overflowing.
+long long leadingInteger(const juce::String& text) noexcept
+{
+    constexpr long long kLimit = 1000000000000LL;
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = juce::jmin(kLimit, value * 10 + static_cast<long long>(*p - '0'));
+    return negative ? -value : value;
+}
+
+// A stored parameter value that is not a number would pass straight through
+// the parameter's range conversion; such an entry is dropped so the parameter
+// restores to its default.
+void dropValuesThatAreNotNumbers(juce::ValueTree& tree)
+{
+    static const juce::Identifier valueId("value");
+    for (auto child : tree)
+        if (child.hasProperty(valueId) && std::isnan(static_cast<double>(child.getProperty(valueId))))
+            child.removeProperty(valueId, nullptr);
+}
+} // namespace
 
 void VlkProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto xml = parameters.copyState().createXml();
+    if (xml == nullptr)
+        return;
+
+    juce::MemoryBlock patternImage(vlk::kPatternBytes), scenesImage(vlk::kScenesBytes);
+    char used[vlk::kNumScenes + 1] = {};
+    {
+        const juce::ScopedLock sl(getCallbackLock());
+        std::memcpy(patternImage.getData(), &engine.pattern, vlk::kPatternBytes);
+        std::memcpy(scenesImage.getData(), engine.scenes, vlk::kScenesBytes);
+        for (int i = 0; i < vlk::kNumScenes; ++i)
+            used[i] = engine.sceneUsed[i] ? '1' : '0';
+    }
+
+    // Our attributes always follow the tree's own, in this order.
+    for (const char* name : kBlockAttrs)
+        xml->removeAttribute(name);
+    xml->setAttribute(kPatternAttr, patternImage.toBase64Encoding());
+    xml->setAttribute(kScenesAttr, scenesImage.toBase64Encoding());
+    xml->setAttribute(kScenesUsedAttr, juce::String(used));
+    xml->setAttribute(kPresetAttr, currentProgram.load());
+    xml->setAttribute(kVersionAttr, "2");
+
     copyXmlToBinary(*xml, destData);
 }
 
 void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(parameters.state.getType()))
-            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    const auto xml = readStateXml(data, sizeInBytes);
+    const juce::Identifier treeType = parameters.state.getType();
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase(treeType.toString()))
+        return;
+
+    // Everything is decoded and checked before anything changes.
+    juce::MemoryBlock patternImage, scenesImage;
+    const bool hasPattern = decodeImage(xml->getStringAttribute(kPatternAttr), vlk::kPatternBytes, patternImage);
+    const bool hasScenes = decodeImage(xml->getStringAttribute(kScenesAttr), vlk::kScenesBytes, scenesImage);
+
+    // The decoded images, on the heap: 37 kB is too much for a host's stack.
+    struct Images
+    {
+        vlk::Pattern pattern;
+        vlk::Pattern scenes[vlk::kNumScenes];
+    };
+    const auto restored = std::make_unique<Images>();
+    if (hasPattern)
+    {
+        std::memcpy(&restored->pattern, patternImage.getData(), vlk::kPatternBytes);
+        vlk::limitTrackLengths(restored->pattern);
+    }
+    if (hasScenes)
+    {
+        std::memcpy(restored->scenes, scenesImage.getData(), vlk::kScenesBytes);
+        for (auto& scene : restored->scenes)
+            vlk::limitTrackLengths(scene);
+    }
+
+    const juce::String usedText = xml->getStringAttribute(kScenesUsedAttr);
+    const int usedFlags = juce::jmin(usedText.length(), vlk::kNumScenes);
+    const int program = static_cast<int>(
+        juce::jlimit(0LL, static_cast<long long>(vlk::kNumPresets - 1), leadingInteger(xml->getStringAttribute(kPresetAttr))));
+
+    // The parameter tree: whatever the letter case of the stored tag, the
+    // tree keeps its own type; the pattern data is not kept in it.
+    juce::ValueTree tree(treeType);
+    tree.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(*xml), nullptr);
+    for (const char* name : kBlockAttrs)
+        tree.removeProperty(name, nullptr);
+    dropValuesThatAreNotNumbers(tree);
+    parameters.replaceState(tree);
+
+    {
+        const juce::ScopedLock sl(getCallbackLock());
+        if (hasPattern)
+        {
+            std::memcpy(&engine.pattern, &restored->pattern, vlk::kPatternBytes);
+            engine.seedCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(engine.seedCounter) + 7u);
+            // The first preparation must not replace the restored pattern.
+            engine.summonedOnce = true;
+        }
+        if (hasScenes)
+            std::memcpy(engine.scenes, restored->scenes, vlk::kScenesBytes);
+        for (int i = 0; i < usedFlags; ++i)
+            engine.sceneUsed[i] = usedText[i] == '1';
+
+        // Sound choices the engine made before the restore (the first
+        // pattern's, a NEW SOUND) belong to the state just replaced; mirrored
+        // now, they would overwrite the restored parameters.
+        engine.summonPending.store(false);
+        engine.soundRequest.store(0);
+    }
+
+    // Likewise a program change still waiting for the timer.
+    pendingProgram = -1;
+    currentProgram = program;
 }

@@ -1,4 +1,64 @@
-// Parameter mirror (placeholder).
+// The parameter mirror. A summon picks a feel and the styles' sounds, NEW
+// SOUND picks a kit, bass or lead sound or an acid setting; both decisions are
+// made on the audio thread but are really parameter changes. Every block
+// copies the host parameters into the engine, so unless they are written back
+// to the host parameters here they would be undone at the next block, and the
+// host would neither show nor save them.
+
 #include "VlkProcessor.h"
 
-void VlkProcessor::timerCallback() {}
+#include "../engine/Styles.h"
+
+namespace
+{
+constexpr int kFirstKitCode = 1, kFirstBassCode = 100, kFirstLeadCode = 200, kFirstAcidCode = 300;
+} // namespace
+
+void VlkProcessor::timerCallback()
+{
+    if (const int program = pendingProgram.exchange(-1); program >= 0)
+        loadProgram(program);
+
+    if (engine.summonPending.exchange(false, std::memory_order_acquire))
+    {
+        const vlk::Style* feel = engine.summonMoodStyle.load(std::memory_order_relaxed);
+        const vlk::Style* leadStyle = engine.summonLeadStyle.load(std::memory_order_relaxed);
+
+        if (feel != nullptr)
+        {
+            setParameterNotifying("acidCut", feel->acidCut);
+            setParameterNotifying("acidRes", feel->acidRes);
+            setParameterNotifying("acidEnv", feel->acidEnv);
+            setParameterNotifying("acidDec", feel->acidDec);
+            setParameterNotifying("acidDrive", feel->acidDrive);
+            setParameterNotifying("kit", static_cast<float>(feel->kit));
+            setParameterNotifying("bassMode", static_cast<float>(feel->bassMode));
+            setParameterNotifying("mood", static_cast<float>(feel->mood));
+        }
+        if (leadStyle != nullptr)
+            setParameterNotifying("leadMode", static_cast<float>(leadStyle->leadMode));
+        // The feel style's own swing, not the blend the summon stored in the pattern.
+        if (feel != nullptr)
+            setParameterNotifying("swing", feel->swing);
+    }
+
+    const int code = engine.soundRequest.exchange(0);
+    if (code <= 0)
+        return;
+
+    if (code < kFirstBassCode)
+        setParameterNotifying("kit", static_cast<float>(code - kFirstKitCode));
+    else if (code < kFirstLeadCode)
+        setParameterNotifying("bassMode", static_cast<float>(code - kFirstBassCode));
+    else if (code < kFirstAcidCode)
+        setParameterNotifying("leadMode", static_cast<float>(code - kFirstLeadCode));
+    else
+    {
+        // Seeded by the code, so one acid setting code always gives the same sound.
+        juce::Random random(static_cast<juce::int64>(code) * 7919);
+        setParameterNotifying("acidCut", random.nextFloat() * 0.35f + 0.15f);
+        setParameterNotifying("acidRes", random.nextFloat() * 0.4f + 0.55f);
+        setParameterNotifying("acidEnv", random.nextFloat() * 0.5f + 0.4f);
+        setParameterNotifying("acidWave", random.nextBool() ? 0.0f : 1.0f);
+    }
+}

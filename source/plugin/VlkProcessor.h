@@ -84,11 +84,14 @@ public:
     vlk::Engine engine;
     std::atomic<double> hostBpm { 0.0 }; // last host tempo; written by the audio thread, read by exports
     std::atomic<int> currentProgram { 0 };
+    // A program change asked for off the message thread, loaded by the next timer tick; -1 none.
+    std::atomic<int> pendingProgram { -1 };
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
     float modWheel = 0.0f; // audio thread only
 
 private:
     void applyParameters() noexcept;
+    void loadProgram(int index);
     void handleMidi(const juce::MidiMessage& m) noexcept;
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
 

@@ -1,0 +1,356 @@
+// Factory programs: the table, the host's program interface, and what a load
+// leaves behind once its summon, the parameter mirror and the program's own
+// list have all landed.
+
+#include "ProcessorDriver.h"
+#include "ProcessorState.h"
+
+#include "engine/Styles.h"
+#include "plugin/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace vlktest;
+
+namespace
+{
+
+const char* const kStyleDerived[] = { "acidCut", "acidRes",  "acidEnv", "acidDec",  "acidDrive",
+                                      "kit",     "bassMode", "mood",    "leadMode", "swing" };
+
+bool isStyleDerived(const char* id)
+{
+    return std::any_of(std::begin(kStyleDerived), std::end(kStyleDerived),
+                       [&](const char* s) { return std::strcmp(s, id) == 0; });
+}
+
+// The program's own value for `id`, when its list names it (the last entry wins).
+const vlk::PresetParam* listedValue(const vlk::Preset& preset, const char* id)
+{
+    const vlk::PresetParam* found = nullptr;
+    for (int i = 0; i < preset.numParams; ++i)
+        if (std::strcmp(preset.params[i].id, id) == 0)
+            found = &preset.params[i];
+    return found;
+}
+
+bool listSettled(VlkProcessor& p, const vlk::Preset& preset)
+{
+    for (int i = 0; i < preset.numParams; ++i)
+        if (std::abs(parameterValue(p, preset.params[i].id) - preset.params[i].value) > 1e-6f)
+            return false;
+    return ! p.engine.summonPending.load();
+}
+
+// Loads program `index` into each processor the way a host does while audio
+// runs: the load, the block that executes its summon, then the message loop
+// until the timer has mirrored the summon and the program's list has landed,
+// and one more block so the engine reads the result.
+void loadProgramAndSettle(const std::vector<VlkProcessor*>& processors, int index)
+{
+    for (auto* p : processors)
+        p->setCurrentProgram(index);
+    for (auto* p : processors)
+        render(*p, 64, 64);
+
+    const auto& preset = vlk::kPresets[index];
+    runMessageLoop(130);
+    for (int waited = 0; waited < 3000; waited += 10)
+    {
+        bool all = true;
+        for (auto* p : processors)
+            all = all && listSettled(*p, preset);
+        if (all)
+            break;
+        runMessageLoop(10);
+    }
+    for (auto* p : processors)
+        render(*p, 64, 64);
+}
+
+void expectProgramParameters(VlkProcessor& p, int index, float master, float key)
+{
+    const auto& preset = vlk::kPresets[index];
+    const vlk::Style* feel = p.engine.summonMoodStyle.load();
+    const vlk::Style* lead = p.engine.summonLeadStyle.load();
+    ASSERT_NE(feel, nullptr);
+    ASSERT_NE(lead, nullptr);
+
+    auto styleValue = [&](const char* id) -> float {
+        const std::string s = id;
+        if (s == "acidCut") return feel->acidCut;
+        if (s == "acidRes") return feel->acidRes;
+        if (s == "acidEnv") return feel->acidEnv;
+        if (s == "acidDec") return feel->acidDec;
+        if (s == "acidDrive") return feel->acidDrive;
+        if (s == "kit") return static_cast<float>(feel->kit);
+        if (s == "bassMode") return static_cast<float>(feel->bassMode);
+        if (s == "mood") return static_cast<float>(feel->mood);
+        if (s == "leadMode") return static_cast<float>(lead->leadMode);
+        return feel->swing;
+    };
+
+    for (const auto& row : vlk::kParams)
+    {
+        const std::string id = row.id;
+        float expected = row.def;
+        if (id == "master")
+            expected = master;
+        else if (id == "key")
+            expected = key;
+        else if (id == "styleA")
+            expected = static_cast<float>(preset.styleA);
+        else if (id == "styleB")
+            expected = static_cast<float>(preset.styleB);
+        else if (id == "fusion")
+            expected = preset.fusion;
+        else if (id == "chaos")
+            expected = preset.chaos;
+        else if (const auto* listed = listedValue(preset, row.id))
+            expected = listed->value;
+        else if (isStyleDerived(row.id))
+            expected = styleValue(row.id);
+        EXPECT_NEAR(parameterValue(p, row.id), expected, 1e-6) << "program " << index << ", " << id;
+    }
+}
+
+} // namespace
+
+TEST(Programs, TableFollowsItsBanks)
+{
+    int bank = -1, position = 0;
+    for (int i = 0; i < vlk::kNumPresets; ++i)
+    {
+        const auto& preset = vlk::kPresets[i];
+        SCOPED_TRACE(preset.name);
+        if (bank < 0 || std::strcmp(preset.bank, vlk::kPresetBankNames[bank]) != 0)
+        {
+            ++bank;
+            position = 0;
+            ASSERT_LT(bank, vlk::kNumPresetBanks);
+            EXPECT_STREQ(preset.bank, vlk::kPresetBankNames[bank]); // contiguous, in bank order
+        }
+        ++position;
+        EXPECT_EQ(preset.seed, static_cast<std::uint32_t>(100 * (bank + 1) + position));
+        EXPECT_TRUE(preset.styleA >= 0 && preset.styleA < vlk::kNumStyles);
+        EXPECT_TRUE(preset.styleB >= 0 && preset.styleB < vlk::kNumStyles);
+        EXPECT_TRUE(preset.fusion >= 0.0f && preset.fusion <= 1.0f);
+        EXPECT_TRUE(preset.chaos >= 0.0f && preset.chaos <= 1.0f);
+        for (int k = 0; k < preset.numParams; ++k)
+        {
+            const int row = vlk::paramIndex(preset.params[k].id);
+            ASSERT_GE(row, 0) << preset.params[k].id;
+            EXPECT_GE(preset.params[k].value, vlk::kParams[row].min) << preset.params[k].id;
+            EXPECT_LE(preset.params[k].value, vlk::kParams[row].max) << preset.params[k].id;
+        }
+    }
+    EXPECT_EQ(bank, vlk::kNumPresetBanks - 1);
+}
+
+TEST(Programs, HostProgramInterface)
+{
+    VlkProcessor p;
+    EXPECT_EQ(p.getNumPrograms(), 43);
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+
+    struct Case
+    {
+        int index;
+        const char* name;
+    };
+    const Case cases[] = {
+        { 0, "ACID / Ladder Squelch 303" }, { 5, "ACID / Analog Tape Acid" },
+        { 27, "JUNGLE / DNB / Dark Amen Rollers" }, { 42, "FUNK / Spectral Step" },
+        { 43, "" }, { -1, "" }, { std::numeric_limits<int>::min(), "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(p.getProgramName(c.index), juce::String(c.name)) << c.index;
+
+    p.changeProgramName(3, "Renamed");
+    EXPECT_EQ(p.getProgramName(3), "ACID / Distorted Mind Acid");
+}
+
+TEST(Programs, OutOfRangeIndexChangesNothing)
+{
+    VlkProcessor p;
+    prepare(p);
+    loadProgramAndSettle({ &p }, 9);
+    setParameter(p, "drive", 0.93f);
+    const auto before = observe(p);
+    const auto writeIndex = p.engine.fifoWrite.load();
+
+    for (int index : { 43, -1, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+        p.setCurrentProgram(index);
+    runMessageLoop(200); // a stray delayed list would land here
+    render(p, 64, 64);
+
+    EXPECT_EQ(p.engine.fifoWrite.load(), writeIndex);
+    EXPECT_TRUE(observe(p) == before);
+    EXPECT_EQ(p.getCurrentProgram(), 9);
+}
+
+// Every program, loaded by two processors in opposite orders: each leaves
+// the parameters its recipe gives (master and key untouched) and generates
+// the same pattern whatever was loaded before it.
+TEST(Programs, EveryProgramLoadsItsRecipeAndRepeatsItsPattern)
+{
+    VlkProcessor up, down;
+    for (auto* p : { &up, &down })
+    {
+        prepare(*p);
+        setParameter(*p, "master", 0.42f);
+        setParameter(*p, "key", 5.0f);
+        setParameter(*p, "drumPitch", 7.0f); // must return to its default
+    }
+
+    std::vector<Bytes> upPatterns(vlk::kNumPresets), downPatterns(vlk::kNumPresets);
+    for (int i = 0; i < vlk::kNumPresets; ++i)
+    {
+        const int j = vlk::kNumPresets - 1 - i;
+        up.setCurrentProgram(i);
+        down.setCurrentProgram(j);
+        for (auto* p : { &up, &down })
+            render(*p, 64, 64);
+        // Each processor waits for its own program's list.
+        runMessageLoop(130);
+        for (int waited = 0; waited < 3000 && ! (listSettled(up, vlk::kPresets[i]) && listSettled(down, vlk::kPresets[j]));
+             waited += 10)
+            runMessageLoop(10);
+
+        EXPECT_EQ(up.getCurrentProgram(), i);
+        expectProgramParameters(up, i, 0.42f, 5.0f);
+        expectProgramParameters(down, j, 0.42f, 5.0f);
+        upPatterns[static_cast<size_t>(i)] = patternImage(up.engine.pattern);
+        downPatterns[static_cast<size_t>(j)] = patternImage(down.engine.pattern);
+    }
+
+    for (int i = 0; i < vlk::kNumPresets; ++i)
+        EXPECT_TRUE(upPatterns[static_cast<size_t>(i)] == downPatterns[static_cast<size_t>(i)]) << "program " << i;
+    EXPECT_FALSE(upPatterns[0] == upPatterns[1]);
+}
+
+// "Hyper Funk Kit": the default swing, then the feel style's, then the
+// program's own 0.08, which stays.
+TEST(Programs, ProgramListLandsAfterTheSummonMirror)
+{
+    VlkProcessor p;
+    prepare(p);
+    p.timerCallback();
+    setParameter(p, "swing", 0.5f);
+
+    struct SwingSpy : juce::AudioProcessorListener
+    {
+        std::vector<float> values;
+        int swingIndex = vlk::paramIndex("swing");
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float normalised) override
+        {
+            if (index == swingIndex)
+                values.push_back(normalised * 0.6f);
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    } spy;
+    p.addListener(&spy);
+
+    loadProgramAndSettle({ &p }, 26);
+    runMessageLoop(100);
+    render(p, 64, 64);
+    p.removeListener(&spy);
+
+    ASSERT_EQ(spy.values.size(), 3u);
+    EXPECT_EQ(spy.values[0], 0.0f);
+    EXPECT_NEAR(spy.values[1], p.engine.summonMoodStyle.load()->swing, 1e-6);
+    EXPECT_NEAR(spy.values[2], 0.08f, 1e-6);
+    EXPECT_NEAR(parameterValue(p, "swing"), 0.08f, 1e-6);
+    EXPECT_NEAR(p.engine.params.swing, 0.08f, 1e-6);
+}
+
+TEST(Programs, LoadPushesValuesIntoTheEngineAtOnce)
+{
+    VlkProcessor p;
+    prepare(p);
+    setParameter(p, "echoMix", 0.9f);
+    render(p, 64, 64);
+    p.setCurrentProgram(12); // BRAINDANCE / BRAINDANCE
+    EXPECT_EQ(p.engine.params.styleA, 7);
+    EXPECT_EQ(p.engine.params.styleB, 7);
+    EXPECT_FLOAT_EQ(p.engine.params.echoMix, 0.35f);
+    EXPECT_FLOAT_EQ(p.engine.params.chaos, 0.5f);
+    runMessageLoop(150); // the program's list task runs and is freed
+}
+
+TEST(Programs, FullCommandRingLosesTheSummonButNotTheParameters)
+{
+    VlkProcessor p;
+    prepare(p);
+    while (p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop)))
+    {
+    }
+    p.setCurrentProgram(12);
+    EXPECT_EQ(p.getCurrentProgram(), 12);
+    EXPECT_EQ(parameterValue(p, "styleA"), 7.0f);
+    render(p, 64, 64);
+    // A summon with its seed would have left the counter at seed + 1.
+    EXPECT_NE(p.engine.seedCounter, 302);
+
+    p.setCurrentProgram(12);
+    render(p, 64, 64);
+    EXPECT_EQ(p.engine.seedCounter, 302);
+    runMessageLoop(150); // the program's list tasks run and are freed
+}
+
+// A program change from another thread (some wrappers pass the host's on
+// from the audio thread) is loaded on the message thread by the next tick.
+TEST(Programs, ChangeFromAnotherThreadLoadsAtTheNextTick)
+{
+    VlkProcessor p;
+    prepare(p);
+    p.timerCallback();
+    const auto before = parameterValues(p);
+    const auto writeIndex = p.engine.fifoWrite.load();
+
+    std::thread other([&] { p.setCurrentProgram(12); });
+    other.join();
+    EXPECT_EQ(p.getCurrentProgram(), 12);
+    EXPECT_EQ(parameterValues(p), before);
+    EXPECT_EQ(p.engine.fifoWrite.load(), writeIndex);
+
+    p.timerCallback();
+    EXPECT_EQ(parameterValue(p, "styleA"), 7.0f);
+    EXPECT_NE(p.engine.fifoWrite.load(), writeIndex);
+    render(p, 64, 64);
+    runMessageLoop(130);
+    for (int waited = 0; waited < 3000 && ! listSettled(p, vlk::kPresets[12]); waited += 10)
+        runMessageLoop(10);
+    expectProgramParameters(p, 12, before[static_cast<size_t>(vlk::paramIndex("master"))],
+                            before[static_cast<size_t>(vlk::paramIndex("key"))]);
+}
+
+// The delayed list must not touch a processor the host has already deleted;
+// a live processor loading the same program alongside shows the list's task
+// did run in that time.
+TEST(Programs, DelayedListAfterTheProcessorIsGone)
+{
+    for (int index : { 5, 26 })
+    {
+        VlkProcessor live;
+        prepare(live);
+        auto gone = std::make_unique<VlkProcessor>();
+        prepare(*gone);
+        live.setCurrentProgram(index);
+        gone->setCurrentProgram(index);
+        render(live, 64, 64);
+        render(*gone, 64, 64);
+        gone.reset();
+        runMessageLoop(130);
+        for (int waited = 0; waited < 3000 && ! listSettled(live, vlk::kPresets[index]); waited += 10)
+            runMessageLoop(10);
+        EXPECT_TRUE(listSettled(live, vlk::kPresets[index]));
+    }
+}

@@ -1,0 +1,142 @@
+#pragma once
+// What a host can observe of a processor (the 64 parameter values, the
+// pattern and scene images, the scene flags and the program index) as one
+// comparable value, and helpers that build and take apart saved-state blocks.
+
+#include "plugin/ParamTable.h"
+#include "plugin/VlkProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vlktest
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes patternImage(const vlk::Pattern& p)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&p);
+    return Bytes(b, b + sizeof(vlk::Pattern));
+}
+
+inline Bytes scenesImage(const vlk::Engine& e)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(e.scenes);
+    return Bytes(b, b + sizeof(e.scenes));
+}
+
+inline std::array<float, vlk::kNumParams> parameterValues(const VlkProcessor& p)
+{
+    std::array<float, vlk::kNumParams> v {};
+    for (int i = 0; i < vlk::kNumParams; ++i)
+        v[static_cast<size_t>(i)] = p.parameterValue(i);
+    return v;
+}
+
+inline float parameterValue(const VlkProcessor& p, const char* id)
+{
+    return p.parameterValue(vlk::paramIndex(id));
+}
+
+inline void setParameter(VlkProcessor& p, const char* id, float plain)
+{
+    p.setParameterNotifying(id, plain);
+}
+
+struct ObservableState
+{
+    std::array<float, vlk::kNumParams> params {};
+    Bytes pattern;
+    Bytes scenes;
+    std::array<bool, vlk::kNumScenes> sceneUsed {};
+    int program = 0;
+
+    bool operator==(const ObservableState& o) const
+    {
+        return params == o.params && pattern == o.pattern && scenes == o.scenes && sceneUsed == o.sceneUsed
+               && program == o.program;
+    }
+    bool operator!=(const ObservableState& o) const { return ! (*this == o); }
+};
+
+inline ObservableState observe(VlkProcessor& p)
+{
+    ObservableState s;
+    s.params = parameterValues(p);
+    s.pattern = patternImage(p.engine.pattern);
+    s.scenes = scenesImage(p.engine);
+    for (int i = 0; i < vlk::kNumScenes; ++i)
+        s.sceneUsed[static_cast<size_t>(i)] = p.engine.sceneUsed[i];
+    s.program = p.getCurrentProgram();
+    return s;
+}
+
+inline juce::MemoryBlock saveState(VlkProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+inline void restoreState(VlkProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// The XML of a block, as JUCE's own reader sees it.
+inline std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+inline juce::MemoryBlock blockOf(const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(xml, block);
+    return block;
+}
+
+// A block carrying arbitrary XML text, framed as the processor writes it.
+inline juce::MemoryBlock blockOfText(const juce::String& text)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out(block, false);
+        out.writeInt(0x21324356);
+        const auto utf8 = text.toRawUTF8();
+        const auto n = std::strlen(utf8);
+        out.writeInt(static_cast<int>(n));
+        out.write(utf8, n);
+        out.writeByte(0);
+    }
+    return block;
+}
+
+// A block framing raw text bytes (which need not be valid UTF-8).
+inline juce::MemoryBlock blockOfBytes(const std::string& text)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out(block, false);
+        out.writeInt(0x21324356);
+        out.writeInt(static_cast<int>(text.size()));
+        out.write(text.data(), text.size());
+        out.writeByte(0);
+    }
+    return block;
+}
+
+// A pattern image encoded as the state stores it.
+inline juce::String encodeImage(const void* data, size_t size)
+{
+    return juce::MemoryBlock(data, size).toBase64Encoding();
+}
+
+} // namespace vlktest

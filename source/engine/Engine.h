@@ -48,6 +48,9 @@ public:
     // ---- message thread -------------------------------------------------
     // Posts a command into the ring; returns false (and drops it) when 63 wait.
     bool post(const Command& c) noexcept;
+    // Drops every waiting command. Only while the consumer cannot run (the
+    // processor's callback lock held): it moves the consumer's index.
+    void discardPendingCommands() noexcept { fifoRead.store(fifoWrite.load()); }
 
     // ---- audio thread (or the thread that drives a private engine) ------
     void prepare(float rate);

@@ -58,6 +58,7 @@ void VlkProcessor::loadProgram(int index)
 {
     const vlk::Preset& preset = vlk::kPresets[index];
     currentProgram = index;
+    const int generation = ++programGeneration;
 
     for (const auto& row : vlk::kParams)
         if (! keepsValueAcrossPrograms(row.id))
@@ -82,9 +83,12 @@ void VlkProcessor::loadProgram(int index)
         list.emplace_back(preset.params[i].id, preset.params[i].value);
 
     juce::Timer::callAfterDelay(kProgramListDelayMs,
-                                [self = juce::WeakReference<VlkProcessor>(this), list = std::move(list)] {
-                                    if (auto* processor = self.get())
-                                        for (const auto& [id, value] : list)
-                                            processor->setParameterNotifying(id, value);
+                                [self = juce::WeakReference<VlkProcessor>(this), generation, list = std::move(list)] {
+                                    auto* processor = self.get();
+                                    // Gone, or superseded by another program or a restored state.
+                                    if (processor == nullptr || processor->programGeneration.load() != generation)
+                                        return;
+                                    for (const auto& [id, value] : list)
+                                        processor->setParameterNotifying(id, value);
                                 });
 }

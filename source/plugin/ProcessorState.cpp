@@ -251,9 +251,16 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
         // now, they would overwrite the restored parameters.
         engine.summonPending.store(false);
         engine.soundRequest.store(0);
+
+        // Commands posted before the restore (a program's seeded summon, an
+        // edit) were meant for the state it replaces: run afterwards, a
+        // summon would throw the restored pattern away.
+        engine.discardPendingCommands();
     }
 
-    // Likewise a program change still waiting for the timer.
+    // Likewise a program change still waiting for the timer, and the
+    // delayed list of a program loaded just before.
     pendingProgram = -1;
+    ++programGeneration;
     currentProgram = program;
 }

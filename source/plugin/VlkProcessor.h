@@ -86,6 +86,9 @@ public:
     std::atomic<int> currentProgram { 0 };
     // A program change asked for off the message thread, loaded by the next timer tick; -1 none.
     std::atomic<int> pendingProgram { -1 };
+    // Bumped by every program load and state restore: a program's delayed
+    // list applies only while no later load or restore has happened.
+    std::atomic<int> programGeneration { 0 };
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
     float modWheel = 0.0f; // audio thread only
 

@@ -354,3 +354,50 @@ TEST(Programs, DelayedListAfterTheProcessorIsGone)
         EXPECT_TRUE(listSettled(live, vlk::kPresets[index]));
     }
 }
+
+TEST(Programs, RestoreRightAfterALoadKeepsTheRestoredPatternAndParameters)
+{
+    // A host that loads a program and then restores a project before any
+    // block runs: neither the program's summon nor its delayed list may land
+    // on the restored state.
+    VlkProcessor source;
+    prepare(source);
+    setParameter(source, "swing", 0.3f);
+    setParameter(source, "drive", 0.9f);
+    source.engine.pattern.tracks[vlk::kAcid].steps[3].notes[0] = 99;
+    juce::MemoryBlock saved;
+    source.getStateInformation(saved);
+
+    for (const bool preparedFirst : { false, true })
+    {
+        VlkProcessor p;
+        if (preparedFirst)
+            prepare(p);
+        p.setCurrentProgram(26); // its own list sets swing to 0.08 after 120 ms
+        p.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        if (! preparedFirst)
+            prepare(p);
+        render(p, 512, 512);
+        runMessageLoop(250);
+        render(p, 512, 512);
+
+        EXPECT_EQ(patternImage(p.engine.pattern), patternImage(source.engine.pattern)) << "prepared first: " << preparedFirst;
+        EXPECT_FLOAT_EQ(parameterValue(p, "swing"), 0.3f) << "prepared first: " << preparedFirst;
+        EXPECT_FLOAT_EQ(parameterValue(p, "drive"), 0.9f) << "prepared first: " << preparedFirst;
+    }
+}
+
+TEST(Programs, ALaterLoadSupersedesTheDelayedListOfAnEarlierOne)
+{
+    VlkProcessor p;
+    prepare(p);
+    p.setCurrentProgram(26); // lists swing 0.08
+    p.setCurrentProgram(0);  // lists no swing: the feel style's own swing stays
+    render(p, 64, 64);
+    runMessageLoop(250);
+    render(p, 64, 64);
+    const vlk::Style* feel = p.engine.summonMoodStyle.load();
+    ASSERT_NE(feel, nullptr);
+    EXPECT_FLOAT_EQ(parameterValue(p, "swing"), feel->swing);
+    EXPECT_FLOAT_EQ(parameterValue(p, "acidCut"), 0.28f); // program 0's own list did land
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Velkor with its tests and benchmarks
+# (Release, in build/), runs every test -- including the host test that loads
+# the built VST3 and LV2 binaries and the stand-alone smoke test -- then
+# builds the engine and plug-in tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-sanitize/) and runs them. A failed
+# build stops the run; failed tests are reported at the end. The exit status
+# is non-zero on any failure. Running it again only rebuilds what changed.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${JOBS:-$(nproc)}"
+start=$SECONDS
+current="starting"
+failed_runs=()
+
+elapsed() { printf '%dm%02ds' "$(((SECONDS - start) / 60))" "$(((SECONDS - start) % 60))"; }
+stage() {
+    current="$*"
+    printf '\n==> [%s] %s\n' "$(elapsed)" "$*"
+}
+finish() {
+    local status=$?
+    if [ "$status" -eq 0 ]; then
+        printf '\n==> all tests passed; total time %s\n' "$(elapsed)"
+    elif [ "${#failed_runs[@]}" -gt 0 ]; then
+        printf '\n==> FAILED: %s; total time %s\n' "${failed_runs[*]}" "$(elapsed)"
+    else
+        printf '\n==> FAILED during: %s (exit status %d); total time %s\n' "$current" "$status" "$(elapsed)"
+    fi
+}
+trap finish EXIT
+
+# Runs one test suite; a failure is remembered and the run goes on.
+run_tests() {
+    local label="$1"
+    shift
+    if ! "$@"; then
+        failed_runs+=("$label")
+    fi
+}
+
+stage "Checking system packages"
+"$root/scripts/deps.sh"
+
+export CCACHE_BASEDIR="$root"
+
+# ---- Release: every test, the built plug-in binaries included -------------
+stage "Configuring Release with tests and benchmarks in build/"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release \
+    -DVELKOR_BUILD_TESTS=ON -DVELKOR_BUILD_BENCH=ON -DVELKOR_SANITIZE=OFF -DVELKOR_ENGINE_ONLY=OFF
+
+stage "Building build/ with $jobs jobs"
+cmake --build "$root/build" --parallel "$jobs"
+
+# One test at a time: the host and stand-alone tests each start a virtual X
+# server of their own.
+stage "Running the tests in build/"
+run_tests "tests in build/" ctest --test-dir "$root/build" --output-on-failure
+
+# ---- AddressSanitizer + UndefinedBehaviorSanitizer -------------------------
+stage "Configuring the sanitizer build in build-sanitize/"
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELKOR_SANITIZE=ON -DVELKOR_BUILD_TESTS=ON -DVELKOR_BUILD_BENCH=OFF -DVELKOR_ENGINE_ONLY=OFF
+
+stage "Building build-sanitize/ with $jobs jobs"
+cmake --build "$root/build-sanitize" --parallel "$jobs"
+
+# Any report fails the run: ASan stops at its first error, UBSan errors are
+# built non-recoverable and halt too, and LeakSanitizer (it works on this
+# platform) reports leaks at exit with a failing status. The suppressions
+# cover allocations the JUCE runtime keeps, nothing of ours.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
+
+stage "Running the tests in build-sanitize/"
+run_tests "tests in build-sanitize/" ctest --test-dir "$root/build-sanitize" --output-on-failure
+
+[ "${#failed_runs[@]}" -eq 0 ]

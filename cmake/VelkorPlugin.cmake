@@ -46,6 +46,16 @@ foreach(src IN LISTS VLK_TABLE_SOURCES)
 endforeach()
 target_sources(Velkor PRIVATE ${VELKOR_JUCE_SOURCES})
 
+if(TARGET Velkor_LV2)
+    # JUCE's generated dsp.ttl gives choice parameters plain ranges but
+    # normalised scale points; rewrite the points so an LV2 host's menus set
+    # the choice they show. Runs after JUCE's own post-build step.
+    set(VELKOR_LV2_TTL "$<TARGET_FILE_DIR:Velkor_LV2>/dsp.ttl")
+    add_custom_command(TARGET Velkor_LV2 POST_BUILD
+        COMMAND sh -c "awk -f '${CMAKE_SOURCE_DIR}/cmake/fix-lv2-scale-points.awk' '${VELKOR_LV2_TTL}' > '${VELKOR_LV2_TTL}.tmp' && mv '${VELKOR_LV2_TTL}.tmp' '${VELKOR_LV2_TTL}'"
+        VERBATIM)
+endif()
+
 # Definitions every translation unit of the plug-in and of the code that links
 # it (tests, tools) must agree on.
 set(VELKOR_JUCE_DEFINITIONS

@@ -138,6 +138,8 @@ std::string percent(float fraction)
 
 std::string signedOneDecimal(float v)
 {
+    if (v == 0.0f)
+        v = 0.0f; // -0.0 reads as +0.0
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s%.1f st", v >= 0.0f ? "+" : "", static_cast<double>(v));
     return buf;

@@ -385,6 +385,8 @@ TEST(ParamTable, ValueTexts)
         { "filter", 0.02f, "HIGH-PASS 2%" },
         { "filter", 0.555f, "HIGH-PASS 56%" },
         { "acidTune", 0.0f, "+0.0 st" },
+        { "acidTune", -0.0f, "+0.0 st" }, // a negative zero is still zero
+        { "drumPitch", -0.0f, "+0.0 st" },
         { "acidTune", 0.5f, "+6.0 st" },
         { "acidTune", -0.5f, "-6.0 st" },
         { "acidTune", 1.0f, "+12.0 st" },

@@ -3,12 +3,15 @@
 // pattern and scene images, the scene flags and the program index) as one
 // comparable value, and helpers that build and take apart saved-state blocks.
 
+#include "ProcessorDriver.h"
 #include "plugin/ParamTable.h"
+#include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -137,6 +140,42 @@ inline juce::MemoryBlock blockOfBytes(const std::string& text)
 inline juce::String encodeImage(const void* data, size_t size)
 {
     return juce::MemoryBlock(data, size).toBase64Encoding();
+}
+
+// ---- factory programs ------------------------------------------------------
+
+inline bool listSettled(VlkProcessor& p, const vlk::Preset& preset)
+{
+    for (int i = 0; i < preset.numParams; ++i)
+        if (std::abs(parameterValue(p, preset.params[i].id) - preset.params[i].value) > 1e-6f)
+            return false;
+    return ! p.engine.summonPending.load();
+}
+
+// Loads program `index` into each processor the way a host does while audio
+// runs: the load, the block that executes its summon, then the message loop
+// until the timer has mirrored the summon and the program's list has landed,
+// and one more block so the engine reads the result.
+inline void loadProgramAndSettle(const std::vector<VlkProcessor*>& processors, int index)
+{
+    for (auto* p : processors)
+        p->setCurrentProgram(index);
+    for (auto* p : processors)
+        render(*p, 64, 64);
+
+    const auto& preset = vlk::kPresets[index];
+    runMessageLoop(130);
+    for (int waited = 0; waited < 3000; waited += 10)
+    {
+        bool all = true;
+        for (auto* p : processors)
+            all = all && listSettled(*p, preset);
+        if (all)
+            break;
+        runMessageLoop(10);
+    }
+    for (auto* p : processors)
+        render(*p, 64, 64);
 }
 
 } // namespace vlktest

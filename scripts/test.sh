@@ -60,11 +60,15 @@ run_tests "tests in build/" ctest --test-dir "$root/build" --output-on-failure
 
 # ---- AddressSanitizer + UndefinedBehaviorSanitizer -------------------------
 stage "Configuring the sanitizer build in build-sanitize/"
+# Light optimisation and line tables only: the instrumented JUCE modules
+# compile much faster, and reports still carry file and line.
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DVELKOR_SANITIZE=ON -DVELKOR_BUILD_TESTS=ON -DVELKOR_BUILD_BENCH=OFF -DVELKOR_ENGINE_ONLY=OFF
 
 stage "Building build-sanitize/ with $jobs jobs"
-cmake --build "$root/build-sanitize" --parallel "$jobs"
+# Only the test executables: the stand-alone wrapper adds nothing to test here.
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target vlk_engine_tests velkor_plugin_tests
 
 # Any report fails the run: ASan stops at its first error, UBSan errors are
 # built non-recoverable and halt too, and LeakSanitizer (it works on this

@@ -1,5 +1,6 @@
 #include "DrumVoice.h"
 
+#include "../engine/Pattern.h"
 #include "../engine/Random.h"
 
 #include <algorithm>
@@ -50,17 +51,6 @@ constexpr float kHatRatios[6] = { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f
 constexpr float kAttack = 0.0005f;
 constexpr float kMinDecay = 0.002f;
 
-enum Lane
-{
-    Kick = 0,
-    Snare,
-    Clap,
-    ClosedHat,
-    OpenHat,
-    Tom,
-    Rim,
-    Cowbell
-};
 
 const Kit& kitFor(int index) noexcept
 {
@@ -76,7 +66,7 @@ float scaledDecay(float seconds) noexcept
 
 void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate, float pitchOffset) noexcept
 {
-    if (laneType < Kick || laneType > Cowbell)
+    if (laneType < kKick || laneType > kCowbell)
         return;
 
     const Kit& kit = kitFor(p.kit);
@@ -95,14 +85,14 @@ void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate
 
     switch (type)
     {
-        case Kick:
+        case kKick:
             amp.start(1.0f, 0.0008f, scaledDecay((p.kickDecay * 1.4f + 0.4f) * kit.kickDecayFactor), rate);
             sweep.start(1.0f, kAttack, kit.kickSweepTime, rate);
             click.start(kit.kickClickLevel, kAttack, 0.004f, rate);
             freq = pitch * (p.kickTune * 0.6f + 0.7f) * kit.kickBaseHz;
             break;
 
-        case Snare:
+        case kSnare:
         {
             amp.start(1.0f, kAttack, scaledDecay(d * kit.snareBodyFactor), rate);
             click.start(1.0f, kAttack, scaledDecay(d * kit.snareNoiseFactor), rate);
@@ -113,16 +103,16 @@ void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate
             break;
         }
 
-        case Clap:
+        case kClap:
             amp.start(1.0f, kAttack, scaledDecay(d * 0.22f), rate);
             svf1.set(1100.0f * pitch, 0.625f, rate);
             clapBursts = 3;
             break;
 
-        case ClosedHat:
-        case OpenHat:
+        case kClosedHat:
+        case kOpenHat:
         {
-            float h = type == ClosedHat ? p.hatDecay * 0.06f + 0.035f : p.hatDecay * 0.5f + 0.18f;
+            float h = type == kClosedHat ? p.hatDecay * 0.06f + 0.035f : p.hatDecay * 0.5f + 0.18f;
             h *= kit.hatDecayFactor;
             amp.start(1.0f, kAttack, scaledDecay(d * h), rate);
             for (float& ph : hatPhase)
@@ -135,19 +125,19 @@ void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate
             break;
         }
 
-        case Tom:
+        case kLowTom:
             amp.start(1.0f, kAttack, scaledDecay(d * 0.32f), rate);
             sweep.start(1.0f, kAttack, 0.12f, rate);
             freq = pitch * kit.tomBaseHz;
             break;
 
-        case Rim:
+        case kRim:
             amp.start(1.0f, kAttack, 0.03f, rate);
             freq = 1700.0f * pitch;
             svf1.set(freq, 0.25f, rate);
             break;
 
-        case Cowbell:
+        case kCowbell:
             amp.start(1.0f, kAttack, scaledDecay(d * kit.cowbellDecayFactor), rate);
             freq = pitch * kit.cowbellBaseHz;
             svf1.set(1.4f * freq, 0.5f, rate);
@@ -169,7 +159,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
     float y = 0.0f;
     switch (type)
     {
-        case Kick:
+        case kKick:
         {
             sweep.step();
             const float inc = freq * (1.0f + sweep.level * kit.kickSweepDepth) / sampleRate;
@@ -181,7 +171,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             break;
         }
 
-        case Snare:
+        case kSnare:
         {
             sweep.step();
             const float body = 0.6f * sinCycles(phase) + 0.25f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
@@ -195,7 +185,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             break;
         }
 
-        case Clap:
+        case kClap:
         {
             clapTime += 1.0f / sampleRate;
             float e = amp.level;
@@ -209,8 +199,8 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             break;
         }
 
-        case ClosedHat:
-        case OpenHat:
+        case kClosedHat:
+        case kOpenHat:
         {
             float sum = 0.0f;
             for (int i = 0; i < 6; ++i)
@@ -224,13 +214,13 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             break;
         }
 
-        case Tom:
+        case kLowTom:
             sweep.step();
             y = amp.level * sinCycles(phase);
             phase = wrapPhase(phase + freq * (1.0f + sweep.level) / sampleRate);
             break;
 
-        case Rim:
+        case kRim:
         {
             const float dt = freq / sampleRate;
             const float x = blepSquare(phase, dt) + 0.4f * uniformBipolar(noise);
@@ -239,7 +229,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             break;
         }
 
-        case Cowbell:
+        case kCowbell:
         {
             const float dt = freq / sampleRate;
             const float dt2 = 1.5f * freq / sampleRate;

@@ -1,6 +1,7 @@
 // The eight drum recipes: how long each hit lasts, the decay floor, the clap's
 // burst phase and the kit crush.
 
+#include "engine/Pattern.h"
 #include "sound/DrumVoice.h"
 #include "test_sound_support.h"
 
@@ -14,6 +15,7 @@ namespace
 
 using vlk::DrumParams;
 using vlk::DrumVoice;
+using vlk::kClap, vlk::kClosedHat, vlk::kCowbell, vlk::kKick, vlk::kLowTom, vlk::kOpenHat, vlk::kRim, vlk::kSnare;
 
 enum Kit
 {
@@ -24,17 +26,6 @@ enum Kit
     ToyBox
 };
 
-enum Lane
-{
-    Kick = 0,
-    Snare,
-    Clap,
-    ClosedHat,
-    OpenHat,
-    Tom,
-    Rim,
-    Cowbell
-};
 
 // Number of ticks a fresh hit stays active, and its samples.
 int activeTicks(DrumVoice& v, const DrumParams& p, std::vector<float>* out = nullptr)
@@ -85,27 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
     Recipes, DrumVoiceLength,
     ::testing::Values(
         // kick: (kickDecay x 1.4 + 0.4) x kit factor, drumDecay not used
-        LengthCase { Kick, Grit909, 0.5f, 0.0008f, 0.418f, 48000.0f },
-        LengthCase { Kick, Deep808, 0.0f, 0.0008f, 0.99f, 44100.0f },
-        LengthCase { Kick, ToyBox, 1.0f, 0.0008f, 0.132f, 48000.0f },
+        LengthCase { kKick, Grit909, 0.5f, 0.0008f, 0.418f, 48000.0f },
+        LengthCase { kKick, Deep808, 0.0f, 0.0008f, 0.99f, 44100.0f },
+        LengthCase { kKick, ToyBox, 1.0f, 0.0008f, 0.132f, 48000.0f },
         // snare body: d x body factor, d = drumDecay x 1.3 + 0.35
-        LengthCase { Snare, Grit909, 0.5f, 0.0005f, 0.12f, 48000.0f },
-        LengthCase { Snare, LiveBreak, 1.0f, 0.0005f, 0.297f, 96000.0f },
-        LengthCase { Snare, ToyBox, 0.0f, 0.0005f, 0.021f, 48000.0f },
-        LengthCase { Clap, Grit909, 0.5f, 0.0005f, 0.22f, 48000.0f },
-        LengthCase { Clap, Grit909, 0.0f, 0.0005f, 0.077f, 22050.0f },
+        LengthCase { kSnare, Grit909, 0.5f, 0.0005f, 0.12f, 48000.0f },
+        LengthCase { kSnare, LiveBreak, 1.0f, 0.0005f, 0.297f, 96000.0f },
+        LengthCase { kSnare, ToyBox, 0.0f, 0.0005f, 0.021f, 48000.0f },
+        LengthCase { kClap, Grit909, 0.5f, 0.0005f, 0.22f, 48000.0f },
+        LengthCase { kClap, Grit909, 0.0f, 0.0005f, 0.077f, 22050.0f },
         // hats: closed decays far sooner than open; TOY BOX shortens both
-        LengthCase { ClosedHat, Grit909, 0.5f, 0.0005f, 0.065f, 48000.0f },
-        LengthCase { ClosedHat, ToyBox, 0.5f, 0.0005f, 0.039f, 48000.0f },
-        LengthCase { OpenHat, Grit909, 0.5f, 0.0005f, 0.43f, 48000.0f },
-        LengthCase { OpenHat, Deep808, 1.0f, 0.0005f, 0.7095f, 44100.0f },
-        LengthCase { Tom, Grit909, 0.5f, 0.0005f, 0.32f, 48000.0f },
-        LengthCase { Rim, Warped, 1.0f, 0.0005f, 0.03f, 192000.0f }, // fixed, drumDecay not used
-        LengthCase { Cowbell, Grit909, 0.5f, 0.0005f, 0.25f, 48000.0f },
-        LengthCase { Cowbell, ToyBox, 0.5f, 0.0005f, 0.6f, 48000.0f },
+        LengthCase { kClosedHat, Grit909, 0.5f, 0.0005f, 0.065f, 48000.0f },
+        LengthCase { kClosedHat, ToyBox, 0.5f, 0.0005f, 0.039f, 48000.0f },
+        LengthCase { kOpenHat, Grit909, 0.5f, 0.0005f, 0.43f, 48000.0f },
+        LengthCase { kOpenHat, Deep808, 1.0f, 0.0005f, 0.7095f, 44100.0f },
+        LengthCase { kLowTom, Grit909, 0.5f, 0.0005f, 0.32f, 48000.0f },
+        LengthCase { kRim, Warped, 1.0f, 0.0005f, 0.03f, 192000.0f }, // fixed, drumDecay not used
+        LengthCase { kCowbell, Grit909, 0.5f, 0.0005f, 0.25f, 48000.0f },
+        LengthCase { kCowbell, ToyBox, 0.5f, 0.0005f, 0.6f, 48000.0f },
         // a drumDecay below the knob's range drives the decay negative: the floor keeps 2 ms
-        LengthCase { Snare, Grit909, -1.0f, 0.0005f, 0.002f, 48000.0f },
-        LengthCase { Cowbell, Grit909, -5.0f, 0.0005f, 0.002f, 44100.0f }));
+        LengthCase { kSnare, Grit909, -1.0f, 0.0005f, 0.002f, 48000.0f },
+        LengthCase { kCowbell, Grit909, -5.0f, 0.0005f, 0.002f, 44100.0f }));
 
 TEST(DrumVoice, ClapLastsItsThirtyThreeMillisecondBurstsEvenWhenItsEnvelopeDiesFirst)
 {
@@ -114,7 +105,7 @@ TEST(DrumVoice, ClapLastsItsThirtyThreeMillisecondBurstsEvenWhenItsEnvelopeDiesF
         DrumParams p;
         p.drumDecay = -1.0f; // amp decay at the 2 ms floor: the envelope is gone after 5 ms
         DrumVoice v;
-        v.trigger(Clap, 1.0f, p, rate, 0.0f);
+        v.trigger(kClap, 1.0f, p, rate, 0.0f);
         const int ticks = activeTicks(v, p);
         EXPECT_GE(ticks, static_cast<int>(0.033f * rate)) << rate;
         EXPECT_LE(ticks, static_cast<int>(0.0335f * rate)) << rate;
@@ -125,7 +116,7 @@ TEST(DrumVoice, ClapBurstsRestartThreeTimes)
 {
     DrumParams p;
     DrumVoice v;
-    v.trigger(Clap, 1.0f, p, 48000.0f, 0.0f);
+    v.trigger(kClap, 1.0f, p, 48000.0f, 0.0f);
     std::vector<float> out;
     for (int i = 0; i < 48 * 40; ++i)
         out.push_back(v.tick(p));
@@ -143,11 +134,11 @@ TEST(DrumVoice, RetriggerRestartsTheSameVoiceInsteadOfStacking)
 {
     DrumParams p;
     DrumVoice v;
-    v.trigger(Tom, 1.0f, p, 48000.0f, 0.0f);
+    v.trigger(kLowTom, 1.0f, p, 48000.0f, 0.0f);
     for (int i = 0; i < 2000; ++i)
         v.tick(p);
     const float levelBefore = v.amp.level;
-    v.trigger(Tom, 0.5f, p, 48000.0f, 0.0f);
+    v.trigger(kLowTom, 0.5f, p, 48000.0f, 0.0f);
     EXPECT_EQ(v.phase, 0.0f);
     EXPECT_EQ(v.amp.level, levelBefore); // rises from where it was
     EXPECT_EQ(v.amp.stage, 1);
@@ -165,7 +156,7 @@ TEST(DrumVoice, PitchFollowsDrumPitchAndOffsetInOctaves)
         DrumParams p;
         p.drumPitch = c.drumPitch;
         DrumVoice v;
-        v.trigger(Tom, 1.0f, p, 48000.0f, c.offset);
+        v.trigger(kLowTom, 1.0f, p, 48000.0f, c.offset);
         EXPECT_NEAR(v.freq, 120.0f * c.ratio, 1e-3f) << c.drumPitch << " " << c.offset;
     }
 }
@@ -189,7 +180,7 @@ TEST_P(DrumVoiceCrush, HoldsAndQuantisesEachValue)
     p.kit = c.kit;
     p.drumCrush = c.drumCrush;
     DrumVoice v;
-    v.trigger(Kick, 1.0f, p, 48000.0f, 0.0f);
+    v.trigger(kKick, 1.0f, p, 48000.0f, 0.0f);
     std::vector<float> out;
     for (int i = 0; i < 4800; ++i)
         out.push_back(v.tick(p));
@@ -231,11 +222,11 @@ TEST(DrumVoice, HatsStartFromFreshRandomPhasesOnEveryHit)
 {
     DrumParams p;
     DrumVoice v;
-    v.trigger(OpenHat, 1.0f, p, 48000.0f, 0.0f);
+    v.trigger(kOpenHat, 1.0f, p, 48000.0f, 0.0f);
     float first[6];
     for (int i = 0; i < 6; ++i)
         first[i] = v.hatPhase[i];
-    v.trigger(OpenHat, 1.0f, p, 48000.0f, 0.0f);
+    v.trigger(kOpenHat, 1.0f, p, 48000.0f, 0.0f);
     int differing = 0;
     for (int i = 0; i < 6; ++i)
     {

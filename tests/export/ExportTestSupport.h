@@ -2,6 +2,7 @@
 // Helpers shared by the export and import tests: a scratch folder, pattern
 // builders, and MIDI files read back or written for a test.
 
+#include "EngineDriver.h" // noteStep, drumStep
 #include "engine/Pattern.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -41,32 +42,12 @@ inline vlk::Pattern restPattern()
     return vlk::Pattern();
 }
 
-inline vlk::Step noteStep(int note, int velocity = 100)
-{
-    vlk::Step s;
-    s.gate = vlk::kNote;
-    s.noteCount = 1;
-    s.notes[0] = static_cast<std::uint8_t>(note);
-    s.velocity = static_cast<std::uint8_t>(velocity);
-    return s;
-}
-
 inline vlk::Step tieStep(int note)
 {
     vlk::Step s;
     s.gate = vlk::kTie;
     s.noteCount = 1;
     s.notes[0] = static_cast<std::uint8_t>(note);
-    return s;
-}
-
-inline vlk::Step drumStep(unsigned lanes, int velocity = 100, int rolls = 1)
-{
-    vlk::Step s;
-    s.gate = vlk::kNote;
-    s.lanes = static_cast<std::uint16_t>(lanes);
-    s.velocity = static_cast<std::uint8_t>(velocity);
-    s.rolls = static_cast<std::uint8_t>(rolls);
     return s;
 }
 

@@ -102,13 +102,13 @@ void worstCase(benchmark::State& state)
     e->params.styleB = 1; // DRILL N BASS
     e->params.density = 1.0f;
     e->exec(vlk::Command::make(vlk::CommandKind::Summon, 77));
-    e->params.lead.leadMode = 2; // VOX FORMANT
+    e->params.lead.leadMode = vlk::kVoxFormant;
     e->params.echoHeads = 7;     // ALL
     e->params.revMix = 0.6f;
     e->params.filter = -0.5f;
     e->params.crushBits = 0.5f;
     e->params.crushRate = 0.5f;
-    e->params.bassMode = 2; // RUBBER WAH: filtered with a tangent per sample
+    e->params.bassMode = vlk::kRubberWah; // filtered with a tangent per sample
     e->params.playTarget = vlk::kLead;
     e->params.scaleLock = false;
     for (int k = 0; k < 8; ++k)

@@ -1,16 +1,12 @@
 #include "Styles.h"
 
+#include "SoundChoices.h"
+
 namespace vlk
 {
 
 namespace
 {
-// Choice indices of the sounds a style asks for (drum kit, bass and lead sounds).
-enum Kit : int { kGrit909 = 0, kDeep808 = 1, kWarped = 2, kLiveBreak = 3, kToyBox = 4 };
-enum BassSound : int { kSub = 0, kReese = 1, kRubberWah = 2, kSlap = 3, kFmBass = 4 };
-enum LeadSound : int { kVelvetEp = 0, kAnalogHaze = 1, kVoxFormant = 2, kMusicBox = 3,
-                       kBrainSquare = 4, kRaveStab = 5, kGlassBell = 6 };
-
 constexpr int textLength(const char* s)
 {
     int n = 0;

@@ -13,10 +13,10 @@ namespace vlk
 const char* const kBankNames[kNumParams / kParamsPerBank] = { "PERFORM", "ACID", "DRUMS", "BASS",
                                                               "LEAD",    "FX",   "GROOVE", "MIX & PLAY" };
 
-const char* const kKitNames[5] = { "GRIT 909", "DEEP 808", "WARPED", "LIVE BREAK", "TOY BOX" };
-const char* const kBassModeNames[5] = { "SUB", "REESE", "RUBBER WAH", "SLAP", "FM BASS" };
-const char* const kLeadModeNames[7] = { "VELVET EP",    "ANALOG HAZE", "VOX FORMANT", "MUSIC BOX",
-                                        "BRAIN SQUARE", "RAVE STAB",   "GLASS BELL" };
+const char* const kKitNames[kNumKits] = { "GRIT 909", "DEEP 808", "WARPED", "LIVE BREAK", "TOY BOX" };
+const char* const kBassModeNames[kNumBassSounds] = { "SUB", "REESE", "RUBBER WAH", "SLAP", "FM BASS" };
+const char* const kLeadModeNames[kNumLeadSounds] = { "VELVET EP",    "ANALOG HAZE", "VOX FORMANT", "MUSIC BOX",
+                                                     "BRAIN SQUARE", "RAVE STAB",   "GLASS BELL" };
 const char* const kEchoHeadNames[8] = { "DIGITAL", "H1", "H2", "H1+2", "H3", "H1+3", "H2+3", "ALL" };
 const char* const kStutRateNames[4] = { "1/4", "1/8", "1/16", "1/32" };
 
@@ -51,7 +51,7 @@ const ParamDef kParams[kNumParams] = {
     { "acidEcho",   "Acid Echo",    F, 0.0f, 1.0f, 0.3f,   nullptr, 0, VLK_SET(acidEcho) },
     { "acidRev",    "Acid Reverb",  F, 0.0f, 1.0f, 0.15f,  nullptr, 0, VLK_SET(acidRev) },
     // DRUMS
-    { "kit",        "Drum Kit",     C, 0.0f, 4.0f, 0.0f,   kKitNames, 5, VLK_SET_INT(drum.kit) },
+    { "kit",        "Drum Kit",     C, 0.0f, 4.0f, 0.0f,   kKitNames, kNumKits, VLK_SET_INT(drum.kit) },
     { "drumPitch",  "Drum Pitch",   F, -12.0f, 12.0f, 0.0f, nullptr, 0, VLK_SET(drum.drumPitch) },
     { "drumDecay",  "Drum Decay",   F, 0.0f, 1.0f, 0.5f,   nullptr, 0, VLK_SET(drum.drumDecay) },
     { "drumCrush",  "Drum Crush",   F, 0.0f, 1.0f, 0.0f,   nullptr, 0, VLK_SET(drum.drumCrush) },
@@ -60,7 +60,7 @@ const ParamDef kParams[kNumParams] = {
     { "snareTone",  "Snare Tone",   F, 0.0f, 1.0f, 0.5f,   nullptr, 0, VLK_SET(drum.snareTone) },
     { "hatDecay",   "Hat Decay",    F, 0.0f, 1.0f, 0.5f,   nullptr, 0, VLK_SET(drum.hatDecay) },
     // BASS
-    { "bassMode",   "Bass Sound",   C, 0.0f, 4.0f, 0.0f,   kBassModeNames, 5, VLK_SET_INT(bassMode) },
+    { "bassMode",   "Bass Sound",   C, 0.0f, 4.0f, 0.0f,   kBassModeNames, kNumBassSounds, VLK_SET_INT(bassMode) },
     { "bassCut",    "Bass Tone",    F, 0.0f, 1.0f, 0.5f,   nullptr, 0, VLK_SET(bassCut) },
     { "bassWah",    "Bass Wah",     F, 0.0f, 1.0f, 0.5f,   nullptr, 0, VLK_SET(bassWah) },
     { "bassGlide",  "Bass Glide",   F, 0.0f, 1.0f, 0.2f,   nullptr, 0, VLK_SET(bassGlide) },
@@ -69,7 +69,7 @@ const ParamDef kParams[kNumParams] = {
     { "bassTune",   "Bass Tune",    F, -1.0f, 1.0f, 0.0f,  nullptr, 0, VLK_SET(bassTune) },
     { "bassVol",    "Bass Level",   F, 0.0f, 1.0f, 0.8f,   nullptr, 0, VLK_SET(bassVol) },
     // LEAD
-    { "leadMode",   "Lead Sound",   C, 0.0f, 6.0f, 0.0f,   kLeadModeNames, 7, VLK_SET_INT(lead.leadMode) },
+    { "leadMode",   "Lead Sound",   C, 0.0f, 6.0f, 0.0f,   kLeadModeNames, kNumLeadSounds, VLK_SET_INT(lead.leadMode) },
     { "leadBright", "Brightness",   F, 0.0f, 1.0f, 0.5f,   nullptr, 0, VLK_SET(lead.leadBright) },
     { "leadVowel",  "Vowel",        F, 0.0f, 1.0f, 0.3f,   nullptr, 0, VLK_SET(lead.leadVowel) },
     { "leadVib",    "Vibrato",      F, 0.0f, 1.0f, 0.2f,   nullptr, 0, VLK_SET(lead.leadVib) },

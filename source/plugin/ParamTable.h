@@ -3,6 +3,7 @@
 // the host sees them. Rows come in eight banks of eight.
 
 #include "../engine/Params.h"
+#include "../engine/SoundChoices.h"
 
 #include <string>
 
@@ -35,9 +36,9 @@ constexpr int kParamsPerBank = 8;
 extern const ParamDef kParams[kNumParams];
 extern const char* const kBankNames[kNumParams / kParamsPerBank];
 
-extern const char* const kKitNames[5];
-extern const char* const kBassModeNames[5];
-extern const char* const kLeadModeNames[7];
+extern const char* const kKitNames[kNumKits];
+extern const char* const kBassModeNames[kNumBassSounds];
+extern const char* const kLeadModeNames[kNumLeadSounds];
 extern const char* const kEchoHeadNames[8];
 extern const char* const kStutRateNames[4];
 

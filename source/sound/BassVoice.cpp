@@ -1,5 +1,7 @@
 #include "BassVoice.h"
 
+#include "../engine/SoundChoices.h"
+
 #include <algorithm>
 
 namespace vlk
@@ -8,21 +10,12 @@ namespace vlk
 namespace
 {
 
-enum BassSound
-{
-    Sub = 0,
-    Reese,
-    RubberWah,
-    Slap,
-    FmBass
-};
-
 float toneDecayFor(int mode) noexcept
 {
     switch (mode)
     {
-        case RubberWah: return 0.28f;
-        case Slap: return 0.12f;
+        case kRubberWah: return 0.28f;
+        case kSlap: return 0.12f;
         default: return 0.35f;
     }
 }
@@ -41,7 +34,7 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const Params& p) n
     {
         freq = target;
         toneEnv.start(velocity, 0.002f, toneDecayFor(p.bassMode), sampleRate);
-        pitchEnv.start(1.0f, 0.0005f, p.bassMode == RubberWah ? 0.09f : 0.03f, sampleRate);
+        pitchEnv.start(1.0f, 0.0005f, p.bassMode == kRubberWah ? 0.09f : 0.03f, sampleRate);
     }
     gate = true;
     amp = 1.0f;
@@ -63,21 +56,21 @@ float BassVoice::tick(const Params& p) noexcept
 
     const int mode = p.bassMode;
     float dt = freq / sampleRate;
-    if (mode == Slap)
+    if (mode == kSlap)
         dt = freq * (1.0f + 0.05f * eP) / sampleRate;
-    else if (mode == RubberWah)
+    else if (mode == kRubberWah)
         dt = freq * (1.0f - 0.09f * eP) / sampleRate;
 
     float y = 0.0f;
     switch (mode)
     {
-        case Sub:
+        case kSub:
             y = 0.9f * sinCycles(phase1) + 0.12f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + 2.0f * dt);
             break;
 
-        case Reese:
+        case kReese:
         {
             const float h = 1.0f + 0.012f * p.bassDetune;
             const float dt1 = dt * h;
@@ -94,7 +87,7 @@ float BassVoice::tick(const Params& p) noexcept
             break;
         }
 
-        case RubberWah:
+        case kRubberWah:
         {
             const float dtLow = dt / 2.0f;
             const float saw = blepSaw(phase1, dt);
@@ -109,7 +102,7 @@ float BassVoice::tick(const Params& p) noexcept
             break;
         }
 
-        case Slap:
+        case kSlap:
         {
             const float saw = blepSaw(phase1, dt);
             const float pulse = blepPulse(phase2, dt, 0.25f);
@@ -122,7 +115,7 @@ float BassVoice::tick(const Params& p) noexcept
             break;
         }
 
-        case FmBass:
+        case kFmBass:
         {
             const float m = sinCycles(modPhase);
             // the modulation is added into the carrier phase itself, so it accumulates

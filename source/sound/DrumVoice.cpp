@@ -2,6 +2,7 @@
 
 #include "../engine/Pattern.h"
 #include "../engine/Random.h"
+#include "../engine/SoundChoices.h"
 
 #include <algorithm>
 
@@ -33,8 +34,6 @@ struct Kit
     float cowbellDecayFactor;
     float addedCrush;
 };
-
-constexpr int kNumKits = 5;
 
 // GRIT 909, DEEP 808, WARPED, LIVE BREAK, TOY BOX
 constexpr Kit kKits[kNumKits] = {

@@ -1,6 +1,7 @@
 #include "LeadSynth.h"
 
 #include "../engine/Random.h"
+#include "../engine/SoundChoices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,6 @@ namespace vlk
 namespace
 {
 
-enum LeadSound
-{
-    VelvetEp = 0,
-    AnalogHaze,
-    VoxFormant,
-    MusicBox,
-    BrainSquare,
-    RaveStab,
-    GlassBell,
-    kNumLeadSounds
-};
-
 struct AdsrTimes
 {
     float attack, decay, sustain, release;
@@ -32,13 +21,13 @@ AdsrTimes adsrTimesFor(const LeadParams& p) noexcept
 {
     switch (p.leadMode)
     {
-        case VelvetEp: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f };
-        case AnalogHaze: return { 2.0f * p.leadAtk + 0.25f, 0.8f, 0.85f, 2.0f * p.leadRel + 0.8f };
-        case VoxFormant: return { p.leadAtk + 0.03f, 0.3f, 0.85f, p.leadRel + 0.15f };
-        case MusicBox: return { 0.001f, 0.9f, 0.0f, 0.4f };
-        case BrainSquare: return { 0.003f, 0.25f, 0.6f, 0.5f * p.leadRel + 0.08f };
-        case RaveStab: return { 0.001f, 0.22f, 0.0f, 0.15f };
-        case GlassBell: return { 0.001f, 1.6f, 0.0f, 0.8f };
+        case kVelvetEp: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f };
+        case kAnalogHaze: return { 2.0f * p.leadAtk + 0.25f, 0.8f, 0.85f, 2.0f * p.leadRel + 0.8f };
+        case kVoxFormant: return { p.leadAtk + 0.03f, 0.3f, 0.85f, p.leadRel + 0.15f };
+        case kMusicBox: return { 0.001f, 0.9f, 0.0f, 0.4f };
+        case kBrainSquare: return { 0.003f, 0.25f, 0.6f, 0.5f * p.leadRel + 0.08f };
+        case kRaveStab: return { 0.001f, 0.22f, 0.0f, 0.15f };
+        case kGlassBell: return { 0.001f, 1.6f, 0.0f, 0.8f };
         default: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f }; // silent sound; any sane envelope
     }
 }
@@ -66,7 +55,7 @@ void LeadVoice::start(float midiNote, float vel, const LeadParams& p) noexcept
     note = midiNote;
     velocity = vel;
     target = 440.0f * std::exp2((midiNote - 69.0f) / 12.0f);
-    freq = p.leadMode == VoxFormant ? 0.94f * target : target; // the formant voice scoops up into pitch
+    freq = p.leadMode == kVoxFormant ? 0.94f * target : target; // the formant voice scoops up into pitch
     time = 0.0f;
     active = true;
 
@@ -81,7 +70,7 @@ void LeadVoice::start(float midiNote, float vel, const LeadParams& p) noexcept
     adsr.decayCoef = 1.0f - std::exp(-4.6f / std::max(1.0f, adsr.decay * adsr.sampleRate));
     adsr.releaseFactor = std::exp(-4.6f / std::max(1.0f, adsr.release * adsr.sampleRate));
 
-    modEnv.start(1.0f, 0.001f, p.leadMode == GlassBell ? 1.2f : 0.6f, sampleRate);
+    modEnv.start(1.0f, 0.001f, p.leadMode == kGlassBell ? 1.2f : 0.6f, sampleRate);
 
     phase1 = uniform01(noise);
     phase2 = uniform01(noise);
@@ -152,7 +141,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
 
     switch (p.leadMode)
     {
-        case VelvetEp:
+        case kVelvetEp:
         {
             // two-operator phase modulation with a bright tine an octave and a half above
             const float m = modEnv.step();
@@ -166,7 +155,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             break;
         }
 
-        case AnalogHaze:
+        case kAnalogHaze:
         {
             const float h = 1.0f + 0.01f * p.leadDetune;
             const float dt1 = dt * h;
@@ -184,7 +173,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             break;
         }
 
-        case VoxFormant:
+        case kVoxFormant:
         {
             float w = p.leadVowel + 0.18f * sine(0.8f * t);
             if (t < 0.12f)
@@ -210,7 +199,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             break;
         }
 
-        case MusicBox:
+        case kMusicBox:
         {
             const float m = modEnv.step();
             const float pm = wrapPhase(phase1 + 1.2f * dt * m * sine(phase2));
@@ -222,7 +211,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             break;
         }
 
-        case BrainSquare:
+        case kBrainSquare:
         {
             const float pw = 0.5f + 0.35f * sine(t * (0.5f + 6.0f * p.leadVib));
             const float dt2 = 2.0f * dt * (1.0f + 0.004f * p.leadDetune);
@@ -245,7 +234,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             break;
         }
 
-        case RaveStab:
+        case kRaveStab:
         {
             const float d = 1.0f + 0.012f * p.leadDetune;
             const float dt2 = dt * d;
@@ -266,7 +255,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             break;
         }
 
-        case GlassBell:
+        case kGlassBell:
         {
             const float m = modEnv.step();
             const float pm = wrapPhase(phase1 + dt * m * (1.0f + 3.0f * p.leadBright) * sine(phase2));

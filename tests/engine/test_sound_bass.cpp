@@ -1,5 +1,6 @@
 // The bass voice: velocity only shapes the tone, glide, legato rules and release.
 
+#include "engine/SoundChoices.h"
 #include "sound/BassVoice.h"
 #include "test_sound_support.h"
 
@@ -13,15 +14,6 @@ namespace
 
 using vlk::BassVoice;
 using vlk::Params;
-
-enum BassSound
-{
-    Sub = 0,
-    Reese,
-    RubberWah,
-    Slap,
-    FmBass
-};
 
 std::vector<float> playNote(int mode, float velocity, int samples, float rate = 48000.0f)
 {
@@ -47,15 +39,15 @@ double brightness(const std::vector<float>& x)
 
 TEST(BassVoice, SubIsEquallyLoudAtEveryVelocity)
 {
-    const std::vector<float> loud = playNote(Sub, 1.0f, 9600);
-    const std::vector<float> soft = playNote(Sub, 40.0f / 127.0f, 9600);
+    const std::vector<float> loud = playNote(vlk::kSub, 1.0f, 9600);
+    const std::vector<float> soft = playNote(vlk::kSub, 40.0f / 127.0f, 9600);
     EXPECT_GT(vlk::soundtest::rms(loud), 0.3);
     EXPECT_EQ(loud, soft);
 }
 
 TEST(BassVoice, VelocityOnlyChangesHowFarTheToneSweeps)
 {
-    for (const int mode : { RubberWah, Slap })
+    for (const int mode : { vlk::kRubberWah, vlk::kSlap })
     {
         const std::vector<float> loud = playNote(mode, 1.0f, 4800);
         const std::vector<float> soft = playNote(mode, 40.0f / 127.0f, 4800);
@@ -111,7 +103,7 @@ TEST(BassVoice, EnvelopeTimesDependOnTheSound)
     {
         int mode;
         float toneDecay, pitchDecay;
-    } cases[] = { { Sub, 0.35f, 0.03f }, { Reese, 0.35f, 0.03f }, { RubberWah, 0.28f, 0.09f }, { Slap, 0.12f, 0.03f }, { FmBass, 0.35f, 0.03f } };
+    } cases[] = { { vlk::kSub, 0.35f, 0.03f }, { vlk::kReese, 0.35f, 0.03f }, { vlk::kRubberWah, 0.28f, 0.09f }, { vlk::kSlap, 0.12f, 0.03f }, { vlk::kFmBass, 0.35f, 0.03f } };
     for (const auto& c : cases)
     {
         Params p;
@@ -142,7 +134,7 @@ TEST(BassVoice, ReleaseFallsWithASixtyMillisecondTimeConstant)
 
 TEST(BassVoice, SubAndFmIgnoreTheToneKnob)
 {
-    for (const int mode : { Sub, FmBass })
+    for (const int mode : { vlk::kSub, vlk::kFmBass })
     {
         Params a, b;
         a.bassMode = b.bassMode = mode;
@@ -160,7 +152,7 @@ TEST(BassVoice, SubAndFmIgnoreTheToneKnob)
 
 TEST(BassVoice, CachedCoefficientsLeaveTheOutputUnchanged)
 {
-    for (int mode = Sub; mode <= FmBass; ++mode)
+    for (int mode = vlk::kSub; mode <= vlk::kFmBass; ++mode)
     {
         Params p;
         p.bassMode = mode;

@@ -1,6 +1,7 @@
 // The lead synthesiser: voice allocation and stealing, note-offs, the envelope and
 // the sounds' sustain behaviour.
 
+#include "engine/SoundChoices.h"
 #include "sound/LeadSynth.h"
 #include "test_sound_support.h"
 
@@ -15,17 +16,6 @@ namespace
 using vlk::LeadParams;
 using vlk::LeadSynth;
 using vlk::LeadVoice;
-
-enum LeadSound
-{
-    VelvetEp = 0,
-    AnalogHaze,
-    VoxFormant,
-    MusicBox,
-    BrainSquare,
-    RaveStab,
-    GlassBell
-};
 
 LeadSynth preparedSynth(float rate = 48000.0f)
 {
@@ -43,7 +33,7 @@ void run(LeadSynth& s, const LeadParams& p, int samples)
 TEST(LeadSynth, NinthNoteStealsInRoundRobinOrderRegardlessOfAge)
 {
     LeadParams p;
-    p.leadMode = AnalogHaze;
+    p.leadMode = vlk::kAnalogHaze;
     LeadSynth s = preparedSynth();
     for (int n = 0; n < 8; ++n)
     {
@@ -104,7 +94,7 @@ TEST(LeadSynth, ReleaseAllReleasesEverySoundingVoice)
 TEST(LeadSynth, NoteOffDuringTheAttackReleasesFromTheLevelReached)
 {
     LeadParams p;
-    p.leadMode = AnalogHaze; // attack of 2 x leadAtk + 0.25 s
+    p.leadMode = vlk::kAnalogHaze; // attack of 2 x leadAtk + 0.25 s
     LeadSynth s = preparedSynth();
     s.noteOn(60.0f, 1.0f, p);
     run(s, p, 2400);
@@ -122,7 +112,7 @@ TEST(LeadSynth, NoteOffDuringTheAttackReleasesFromTheLevelReached)
 
 TEST(LeadSynth, SustainlessSoundsFadeButHoldTheirVoiceUntilNoteOff)
 {
-    for (const int mode : { MusicBox, RaveStab, GlassBell })
+    for (const int mode : { vlk::kMusicBox, vlk::kRaveStab, vlk::kGlassBell })
     {
         LeadParams p;
         p.leadMode = mode;
@@ -144,10 +134,10 @@ TEST(LeadSynth, EnvelopeTimesComeFromTheSoundAtNoteStart)
     {
         int mode;
         float attack, decay, sustain, release;
-    } cases[] = { { VelvetEp, 0.002f, 1.2f, 0.25f, 0.75f },   { AnalogHaze, 0.35f, 0.8f, 0.85f, 1.6f },
-                  { VoxFormant, 0.08f, 0.3f, 0.85f, 0.55f },  { MusicBox, 0.001f, 0.9f, 0.0f, 0.4f },
-                  { BrainSquare, 0.003f, 0.25f, 0.6f, 0.28f }, { RaveStab, 0.001f, 0.22f, 0.0f, 0.15f },
-                  { GlassBell, 0.001f, 1.6f, 0.0f, 0.8f } };
+    } cases[] = { { vlk::kVelvetEp, 0.002f, 1.2f, 0.25f, 0.75f },   { vlk::kAnalogHaze, 0.35f, 0.8f, 0.85f, 1.6f },
+                  { vlk::kVoxFormant, 0.08f, 0.3f, 0.85f, 0.55f },  { vlk::kMusicBox, 0.001f, 0.9f, 0.0f, 0.4f },
+                  { vlk::kBrainSquare, 0.003f, 0.25f, 0.6f, 0.28f }, { vlk::kRaveStab, 0.001f, 0.22f, 0.0f, 0.15f },
+                  { vlk::kGlassBell, 0.001f, 1.6f, 0.0f, 0.8f } };
     for (const auto& c : cases)
     {
         LeadParams p;
@@ -161,14 +151,14 @@ TEST(LeadSynth, EnvelopeTimesComeFromTheSoundAtNoteStart)
         EXPECT_FLOAT_EQ(a.decay, c.decay) << c.mode;
         EXPECT_FLOAT_EQ(a.sustain, c.sustain) << c.mode;
         EXPECT_FLOAT_EQ(a.release, c.release) << c.mode;
-        EXPECT_FLOAT_EQ(s.voices[0].modEnv.decay, c.mode == GlassBell ? 1.2f : 0.6f) << c.mode;
+        EXPECT_FLOAT_EQ(s.voices[0].modEnv.decay, c.mode == vlk::kGlassBell ? 1.2f : 0.6f) << c.mode;
     }
 }
 
 TEST(LeadSynth, ReleaseTakesItsTimeToFallFourPointSixNepers)
 {
     LeadParams p;
-    p.leadMode = BrainSquare; // sustain 0.6, release 0.5 x leadRel + 0.08
+    p.leadMode = vlk::kBrainSquare; // sustain 0.6, release 0.5 x leadRel + 0.08
     p.leadRel = 0.44f;
     LeadSynth s = preparedSynth(44100.0f);
     s.noteOn(60.0f, 1.0f, p);
@@ -183,7 +173,7 @@ TEST(LeadSynth, ReleaseTakesItsTimeToFallFourPointSixNepers)
 TEST(LeadSynth, VoxFormantScoopsUpIntoPitch)
 {
     LeadParams p;
-    p.leadMode = VoxFormant;
+    p.leadMode = vlk::kVoxFormant;
     LeadSynth s = preparedSynth();
     s.noteOn(69.0f, 1.0f, p);
     EXPECT_FLOAT_EQ(s.voices[0].target, 440.0f);
@@ -194,7 +184,7 @@ TEST(LeadSynth, VoxFormantScoopsUpIntoPitch)
 
 TEST(LeadSynth, EverySoundIsAudibleAndQuietWhenReleased)
 {
-    for (int mode = VelvetEp; mode <= GlassBell; ++mode)
+    for (int mode = vlk::kVelvetEp; mode <= vlk::kGlassBell; ++mode)
     {
         LeadParams p;
         p.leadMode = mode;
@@ -213,7 +203,7 @@ TEST(LeadSynth, EverySoundIsAudibleAndQuietWhenReleased)
 
 TEST(LeadSynth, CachedCoefficientsLeaveTheOutputUnchanged)
 {
-    for (int mode = VelvetEp; mode <= GlassBell; ++mode)
+    for (int mode = vlk::kVelvetEp; mode <= vlk::kGlassBell; ++mode)
     {
         LeadParams p;
         p.leadMode = mode;

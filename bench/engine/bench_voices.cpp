@@ -16,10 +16,53 @@ constexpr float kRate = 48000.0f;
 constexpr int kChunk = 4800; // samples rendered per benchmark iteration
 constexpr int kSixteenth = 6000; // one sixteenth note at 120 bpm and 48 kHz
 
-void reportRealTime(benchmark::State& state, long long samples)
+// Renders kChunk samples per iteration through `perSample(clock)`, where clock
+// counts samples from the start, and reports the real-time factor.
+template <typename PerSample>
+void renderChunks(benchmark::State& state, PerSample perSample)
 {
-    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(samples) / kRate, benchmark::Counter::kIsRate);
+    long long clock = 0;
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kChunk; ++i, ++clock)
+            acc += perSample(clock);
+        benchmark::DoNotOptimize(acc);
+    }
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(clock) / kRate, benchmark::Counter::kIsRate);
 }
+
+// Every voice and the bus, prepared at kRate and mixed the way the engine mixes them.
+struct Band
+{
+    vlk::DrumVoice drums[8];
+    vlk::AcidVoice acid;
+    vlk::BassVoice bass;
+    vlk::LeadSynth lead;
+    vlk::MixBus bus;
+    vlk::BusControl ctl;
+
+    Band()
+    {
+        acid.prepare(kRate);
+        bass.prepare(kRate);
+        lead.prepare(kRate);
+        bus.prepare(kRate);
+    }
+
+    float tick(const vlk::Params& p)
+    {
+        vlk::MixSources in;
+        for (auto& d : drums)
+            in.drumSum += d.tick(p.drum);
+        in.acid = acid.tick(p);
+        in.bass = bass.tick(p);
+        in.leadSum = lead.tick(p.lead);
+        float l = 0.0f, r = 0.0f;
+        bus.render(in, p, 120.0f, ctl, l, r);
+        return l + r;
+    }
+};
 
 // One drum lane, retriggered whenever it has died away, so it is always ringing.
 void BM_DrumLane(benchmark::State& state)
@@ -27,20 +70,11 @@ void BM_DrumLane(benchmark::State& state)
     const int lane = static_cast<int>(state.range(0));
     vlk::DrumParams p;
     vlk::DrumVoice voice;
-    long long samples = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i)
-        {
-            if (!voice.active)
-                voice.trigger(lane, 1.0f, p, kRate, 0.0f);
-            acc += voice.tick(p);
-        }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+    renderChunks(state, [&](long long) {
+        if (!voice.active)
+            voice.trigger(lane, 1.0f, p, kRate, 0.0f);
+        return voice.tick(p);
+    });
 }
 BENCHMARK(BM_DrumLane)->DenseRange(0, 7)->ArgName("lane");
 
@@ -50,28 +84,18 @@ void BM_AcidVoice(benchmark::State& state)
     vlk::Params p;
     vlk::AcidVoice voice;
     voice.prepare(kRate);
-    long long samples = 0;
-    long long clock = 0;
     int step = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i, ++clock)
+    renderChunks(state, [&](long long clock) {
+        const long long pos = clock % kSixteenth;
+        if (pos == 0)
         {
-            const long long pos = clock % kSixteenth;
-            if (pos == 0)
-            {
-                voice.noteOn(55.0f * static_cast<float>(1 + step % 3), step % 4 == 1, step % 3 == 0, p);
-                ++step;
-            }
-            else if (pos == 3300)
-                voice.closeGate();
-            acc += voice.tick(p);
+            voice.noteOn(55.0f * static_cast<float>(1 + step % 3), step % 4 == 1, step % 3 == 0, p);
+            ++step;
         }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+        else if (pos == 3300)
+            voice.closeGate();
+        return voice.tick(p);
+    });
 }
 BENCHMARK(BM_AcidVoice);
 
@@ -81,57 +105,42 @@ void BM_BassVoice(benchmark::State& state)
     p.bassMode = static_cast<int>(state.range(0));
     vlk::BassVoice voice;
     voice.prepare(kRate);
-    long long samples = 0;
-    long long clock = 0;
     int step = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i, ++clock)
+    renderChunks(state, [&](long long clock) {
+        const long long pos = clock % kSixteenth;
+        if (pos == 0)
         {
-            const long long pos = clock % kSixteenth;
-            if (pos == 0)
-            {
-                voice.noteOn(41.2f * static_cast<float>(1 + step % 2), step % 4 == 3, 0.8f, p);
-                ++step;
-            }
-            else if (pos == 4800)
-                voice.closeGate();
-            acc += voice.tick(p);
+            voice.noteOn(41.2f * static_cast<float>(1 + step % 2), step % 4 == 3, 0.8f, p);
+            ++step;
         }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+        else if (pos == 4800)
+            voice.closeGate();
+        return voice.tick(p);
+    });
 }
 BENCHMARK(BM_BassVoice)->DenseRange(0, 4)->ArgName("mode");
 
-// All eight lead voices sounding: a new eight-note cluster every half second steals them.
+// Eight notes at once every half second, stealing the voices of the previous eight.
+void restrikeCluster(vlk::LeadSynth& synth, const vlk::LeadParams& p, long long clock)
+{
+    if (clock % 24000 != 0)
+        return;
+    synth.releaseAll();
+    for (int n = 0; n < vlk::LeadSynth::kVoices; ++n)
+        synth.noteOn(static_cast<float>(60 + 2 * n), 0.8f, p);
+}
+
+// All eight lead voices sounding.
 void BM_LeadSynth(benchmark::State& state)
 {
     vlk::LeadParams p;
     p.leadMode = static_cast<int>(state.range(0));
     vlk::LeadSynth synth;
     synth.prepare(kRate);
-    long long samples = 0;
-    long long clock = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i, ++clock)
-        {
-            if (clock % 24000 == 0)
-            {
-                synth.releaseAll();
-                for (int n = 0; n < vlk::LeadSynth::kVoices; ++n)
-                    synth.noteOn(static_cast<float>(60 + 2 * n), 0.8f, p);
-            }
-            acc += synth.tick(p);
-        }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+    renderChunks(state, [&](long long clock) {
+        restrikeCluster(synth, p, clock);
+        return synth.tick(p);
+    });
 }
 BENCHMARK(BM_LeadSynth)->DenseRange(0, 6)->ArgName("sound");
 
@@ -147,25 +156,16 @@ void BM_MixBus(benchmark::State& state)
     bus.prepare(kRate);
     vlk::BusControl ctl;
     std::uint32_t noise = 1u;
-    long long samples = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i)
-        {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const float s = static_cast<float>(noise >> 8) * (1.0f / 16777216.0f) - 0.5f;
-            vlk::MixSources in { s, 0.5f * s, 0.25f * s, 0.125f * s };
-            float l = 0.0f, r = 0.0f;
-            bus.render(in, p, 120.0f, ctl, l, r);
-            acc += l + r;
-        }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+    renderChunks(state, [&](long long) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const float s = static_cast<float>(noise >> 8) * (1.0f / 16777216.0f) - 0.5f;
+        vlk::MixSources in { s, 0.5f * s, 0.25f * s, 0.125f * s };
+        float l = 0.0f, r = 0.0f;
+        bus.render(in, p, 120.0f, ctl, l, r);
+        return l + r;
+    });
 }
 BENCHMARK(BM_MixBus);
 
@@ -178,52 +178,19 @@ void BM_AllVoicesAndBus(benchmark::State& state)
     p.filter = 0.3f;
     p.crushBits = 0.5f;
     p.crushRate = 0.5f;
-    vlk::DrumVoice drums[8];
-    vlk::AcidVoice acid;
-    vlk::BassVoice bass;
-    vlk::LeadSynth lead;
-    vlk::MixBus bus;
-    acid.prepare(kRate);
-    bass.prepare(kRate);
-    lead.prepare(kRate);
-    bus.prepare(kRate);
-    vlk::BusControl ctl;
-    long long samples = 0;
-    long long clock = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i, ++clock)
+    Band band;
+    renderChunks(state, [&](long long clock) {
+        if (clock % kSixteenth == 0)
         {
-            if (clock % kSixteenth == 0)
-            {
-                acid.noteOn(110.0f, false, true, p);
-                bass.noteOn(55.0f, false, 0.9f, p);
-            }
-            if (clock % 24000 == 0)
-            {
-                lead.releaseAll();
-                for (int n = 0; n < vlk::LeadSynth::kVoices; ++n)
-                    lead.noteOn(static_cast<float>(60 + 2 * n), 0.8f, p.lead);
-            }
-            vlk::MixSources in;
-            for (int lane = 0; lane < 8; ++lane)
-            {
-                if (!drums[lane].active)
-                    drums[lane].trigger(lane, 0.9f, p.drum, kRate, 0.0f);
-                in.drumSum += drums[lane].tick(p.drum);
-            }
-            in.acid = acid.tick(p);
-            in.bass = bass.tick(p);
-            in.leadSum = lead.tick(p.lead);
-            float l = 0.0f, r = 0.0f;
-            bus.render(in, p, 120.0f, ctl, l, r);
-            acc += l + r;
+            band.acid.noteOn(110.0f, false, true, p);
+            band.bass.noteOn(55.0f, false, 0.9f, p);
         }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+        restrikeCluster(band.lead, p.lead, clock);
+        for (int lane = 0; lane < 8; ++lane)
+            if (!band.drums[lane].active)
+                band.drums[lane].trigger(lane, 0.9f, p.drum, kRate, 0.0f);
+        return band.tick(p);
+    });
 }
 BENCHMARK(BM_AllVoicesAndBus)->DenseRange(0, 6)->ArgName("sound");
 
@@ -234,62 +201,35 @@ void BM_TypicalGroove(benchmark::State& state)
 {
     vlk::Params p;
     p.lead.leadMode = static_cast<int>(state.range(0));
-    vlk::DrumVoice drums[8];
-    vlk::AcidVoice acid;
-    vlk::BassVoice bass;
-    vlk::LeadSynth lead;
-    vlk::MixBus bus;
-    acid.prepare(kRate);
-    bass.prepare(kRate);
-    lead.prepare(kRate);
-    bus.prepare(kRate);
-    vlk::BusControl ctl;
-    long long samples = 0;
-    long long clock = 0;
-    for (auto _ : state)
-    {
-        float acc = 0.0f;
-        for (int i = 0; i < kChunk; ++i, ++clock)
+    Band band;
+    renderChunks(state, [&](long long clock) {
+        if (clock % kSixteenth == 0)
         {
-            if (clock % kSixteenth == 0)
+            const long long s = clock / kSixteenth;
+            if (s % 4 == 0)
+                band.drums[0].trigger(0, 1.0f, p.drum, kRate, 0.0f);
+            if (s % 8 == 4)
+                band.drums[1].trigger(1, 0.9f, p.drum, kRate, 0.0f);
+            if (s % 2 == 0)
             {
-                const long long s = clock / kSixteenth;
-                if (s % 4 == 0)
-                    drums[0].trigger(0, 1.0f, p.drum, kRate, 0.0f);
-                if (s % 8 == 4)
-                    drums[1].trigger(1, 0.9f, p.drum, kRate, 0.0f);
-                if (s % 2 == 0)
-                {
-                    drums[3].trigger(3, 0.6f, p.drum, kRate, 0.0f);
-                    drums[4].active = false;
-                    bass.noteOn(55.0f, false, 0.8f, p);
-                }
-                acid.noteOn(110.0f * static_cast<float>(1 + s % 3), s % 4 == 2, s % 5 == 0, p);
-                if (s % 4 == 0)
-                {
-                    lead.noteOff(static_cast<float>(60 + (s / 4 - 1) % 5));
-                    lead.noteOn(static_cast<float>(60 + (s / 4) % 5), 0.8f, p.lead);
-                }
+                band.drums[3].trigger(3, 0.6f, p.drum, kRate, 0.0f);
+                band.drums[4].active = false;
+                band.bass.noteOn(55.0f, false, 0.8f, p);
             }
-            else if (clock % kSixteenth == 3300)
+            band.acid.noteOn(110.0f * static_cast<float>(1 + s % 3), s % 4 == 2, s % 5 == 0, p);
+            if (s % 4 == 0)
             {
-                acid.closeGate();
-                bass.closeGate();
+                band.lead.noteOff(static_cast<float>(60 + (s / 4 - 1) % 5));
+                band.lead.noteOn(static_cast<float>(60 + (s / 4) % 5), 0.8f, p.lead);
             }
-            vlk::MixSources in;
-            for (auto& d : drums)
-                in.drumSum += d.tick(p.drum);
-            in.acid = acid.tick(p);
-            in.bass = bass.tick(p);
-            in.leadSum = lead.tick(p.lead);
-            float l = 0.0f, r = 0.0f;
-            bus.render(in, p, 120.0f, ctl, l, r);
-            acc += l + r;
         }
-        benchmark::DoNotOptimize(acc);
-        samples += kChunk;
-    }
-    reportRealTime(state, samples);
+        else if (clock % kSixteenth == 3300)
+        {
+            band.acid.closeGate();
+            band.bass.closeGate();
+        }
+        return band.tick(p);
+    });
 }
 BENCHMARK(BM_TypicalGroove)->DenseRange(0, 6)->ArgName("sound");
 

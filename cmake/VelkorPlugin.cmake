@@ -20,7 +20,7 @@ endif()
 
 juce_add_plugin(Velkor
     PRODUCT_NAME "Velkor"
-    VERSION 2.0.0
+    VERSION ${PROJECT_VERSION}
     COMPANY_NAME "Quorvan"
     COMPANY_WEBSITE "https://quorvan.audio"
     BUNDLE_ID audio.quorvan.velkor
@@ -37,14 +37,31 @@ juce_add_plugin(Velkor
     VST3_CATEGORIES Instrument Synth
     MICROPHONE_PERMISSION_ENABLED FALSE)
 
-file(GLOB VELKOR_JUCE_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/source/plugin/*.cpp
-    ${CMAKE_SOURCE_DIR}/source/export/*.cpp
-    ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)
+# plugin: the processor's own code (the plain tables are vlk_tables)
+file(GLOB_RECURSE VELKOR_PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/source/plugin/*.cpp)
 foreach(src IN LISTS VLK_TABLE_SOURCES)
-    list(REMOVE_ITEM VELKOR_JUCE_SOURCES ${src})
+    list(REMOVE_ITEM VELKOR_PLUGIN_SOURCES ${src})
 endforeach()
-target_sources(Velkor PRIVATE ${VELKOR_JUCE_SOURCES})
+target_sources(Velkor PRIVATE ${VELKOR_PLUGIN_SOURCES})
+
+# export and editor: layers above the processor. They are object libraries
+# compiled with the plug-in's JUCE settings and linked into its shared code, so
+# the JUCE modules are compiled once; files in sub-folders are picked up.
+function(velkor_add_layer target folder)
+    file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/source/${folder}/*.cpp)
+    add_library(${target} OBJECT ${layer_sources})
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Velkor,INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:VelkorFonts,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Velkor,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE
+        $<TARGET_PROPERTY:Velkor,COMPILE_OPTIONS>)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_dependencies(${target} VelkorFonts)
+    target_sources(Velkor PRIVATE $<TARGET_OBJECTS:${target}>)
+endfunction()
 
 if(TARGET Velkor_LV2)
     # JUCE's generated dsp.ttl gives choice parameters plain ranges but
@@ -87,6 +104,9 @@ target_link_libraries(Velkor
         vlk_tables
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+velkor_add_layer(velkor_export export)
+velkor_add_layer(velkor_editor editor)
 
 # Lets tests and tools compile against the plug-in's headers and link its
 # shared code without building the JUCE modules a second time.

@@ -2,7 +2,7 @@
 // of a block, so each should stay far below a block's length (aim: < 50 us).
 
 #include "engine/Gen.h"
-#include "engine/Params.h"
+#include "core/Params.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "VlkEditor.h"
+#include "editor/VlkEditor.h"
 
-#include "../plugin/VlkProcessor.h"
+#include "plugin/VlkProcessor.h"
 
 VlkEditor::VlkEditor(VlkProcessor& p) : juce::AudioProcessorEditor(p), processor(p), generic(p)
 {

@@ -2,7 +2,7 @@
 // audition substitutions, mutes and drop, ties, rests, probability, rolls and
 // the scheduled note releases.
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Engine commands: every request from the editor or the program-change path
 // runs here, on the audio thread, at the start of a block.
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cstring>

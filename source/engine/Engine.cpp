@@ -1,6 +1,6 @@
-#include "Engine.h"
+#include "engine/Engine.h"
 
-#include "Denormals.h"
+#include "core/Denormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +28,8 @@ bool Engine::post(const Command& c) noexcept
 
 void Engine::drainCommands() noexcept
 {
+    if (fifoRead.load() != fifoWrite.load())
+        commandsRan = true;
     for (std::int32_t r = fifoRead.load(); r != fifoWrite.load(); r = fifoRead.load())
     {
         const Command c = commandFifo[r];
@@ -69,6 +71,7 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
 {
     ScopedFlushDenormals flush;
 
+    applySwitches();
     drainCommands();
 
     bpm = tempoInUse(hostBpm, pattern.bpm);
@@ -124,6 +127,47 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
 
     peak.exchange(blockPeak);
     publishEnergy(p, blockPeak);
+    publishDisplay(numSamples);
+}
+
+void Engine::applySwitches() noexcept
+{
+    const std::int32_t keys = keysTransposeRequest.exchange(-1);
+    if (keys >= 0)
+        params.keysTranspose = keys != 0;
+}
+
+void Engine::publishDisplay(int numSamples) noexcept
+{
+    Display::Snapshot s;
+    s.message = message.load();
+    s.currentScene = currentScene.load();
+    s.queuedScene = queuedScene.load();
+    s.tryIndex = tryIndex;
+    s.bpm = bpm;
+    s.playStep = playStep.load();
+    s.energy = energy.load();
+    s.peak = peak.load();
+    s.playing = playing;
+    s.candidatesReady = candidatesReady;
+    s.keysTranspose = params.keysTranspose;
+    s.sceneUsed = sceneUsed;
+    s.mute = mute;
+    s.padHeld = padHeld;
+    display.publish(s);
+
+    // The pattern is a 4 KB copy: hand one over every 256 samples at most
+    // (and on the first block), which is far more often than a window redraws.
+    samplesSincePatternPublish += numSamples > 0 ? numSamples : 0;
+    // A block that ran commands publishes at once, so the window shows an
+    // edit, a dice roll or an undo on its next frame.
+    if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan)
+    {
+        display.publishPattern(pattern);
+        samplesSincePatternPublish = 0;
+        patternPublished = true;
+        commandsRan = false;
+    }
 }
 
 void Engine::publishEnergy(bool wasRunning, float blockPeak) noexcept

@@ -8,14 +8,15 @@
 // pattern data only while the audio callback cannot run (the processor's
 // callback lock or suspended processing).
 
-#include "Gen.h"
-#include "Params.h"
-#include "Pattern.h"
-#include "../sound/AcidVoice.h"
-#include "../sound/BassVoice.h"
-#include "../sound/DrumVoice.h"
-#include "../sound/LeadSynth.h"
-#include "../sound/MixBus.h"
+#include "engine/Display.h"
+#include "engine/Gen.h"
+#include "core/Params.h"
+#include "core/Pattern.h"
+#include "sound/AcidVoice.h"
+#include "sound/BassVoice.h"
+#include "sound/DrumVoice.h"
+#include "sound/LeadSynth.h"
+#include "sound/MixBus.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +36,7 @@ class Engine
 public:
     static constexpr int kFifoSize = 64;
     static constexpr int kHistorySize = 16;
-    static constexpr int kNumPads = 8;
+    static constexpr int kNumPads = Display::kNumPads;
     static constexpr int kNumCandidates = 3;
     // Pending lead releases are kept in a list reserved up front; see scheduleLeadOff.
     static constexpr std::size_t kLeadOffCapacity = 1024;
@@ -51,11 +52,19 @@ public:
     // Drops every waiting command. Only while the consumer cannot run (the
     // processor's callback lock held): it moves the consumer's index.
     void discardPendingCommands() noexcept { fifoRead.store(fifoWrite.load()); }
+    // The editor's KEYS TRANSPOSE switch. Stored at once; the audio thread
+    // takes it into params at its next block (applySwitches).
+    void setKeysTranspose(bool on) noexcept { keysTransposeRequest.store(on ? 1 : 0); }
+    // The read-only view of the engine for the window (see Display.h).
+    const Display& displayView() const noexcept { return display; }
 
     // ---- audio thread (or the thread that drives a private engine) ------
     void prepare(float rate);
     void process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats, double hostBpm) noexcept;
     void exec(const Command& c) noexcept;
+    // Takes the editor's pending switches into params; process() calls it,
+    // and the processor calls it before it dispatches a block's live MIDI.
+    void applySwitches() noexcept;
     void summonNow() noexcept;
     void pad(int index, bool down) noexcept;
     void renderSample(float& left, float& right) noexcept;
@@ -135,6 +144,13 @@ public:
     Step lastSteps[kNumTracks];
     bool prevAcidSlide = false;
 
+    Display display;
+    std::atomic<std::int32_t> keysTransposeRequest { -1 }; // -1 none, else 0 / 1
+    std::int32_t samplesSincePatternPublish = 0;
+    bool patternPublished = false;
+    bool commandsRan = false;
+    static constexpr std::int32_t kPatternPublishInterval = 256;
+
 private:
     void drainCommands() noexcept;
     void pushHistory() noexcept;
@@ -151,6 +167,7 @@ private:
     Step fillStep(int u) const noexcept;
     Step buildStep(int u) const noexcept;
     void publishEnergy(bool wasRunning, float blockPeak) noexcept;
+    void publishDisplay(int numSamples) noexcept;
 };
 
 } // namespace vlk

@@ -2,9 +2,9 @@
 // The pattern generator: one xorshift state and the generators that draw from
 // it in a fixed order, so that a seed reproduces a pattern exactly.
 
-#include "Pattern.h"
-#include "Random.h"
-#include "Styles.h"
+#include "core/Pattern.h"
+#include "core/Random.h"
+#include "engine/Styles.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The one-bar acid line and its four dice.
 
-#include "Gen.h"
+#include "engine/Gen.h"
 
 namespace vlk
 {

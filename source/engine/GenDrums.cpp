@@ -1,6 +1,6 @@
 // Drum track generation from the style templates, and the four drum dice.
 
-#include "Gen.h"
+#include "engine/Gen.h"
 
 namespace vlk
 {

@@ -1,6 +1,7 @@
 // Lead melodies, chord parts, bass lines and the three candidate next phrases.
 
-#include "Gen.h"
+#include "engine/Gen.h"
+#include "core/Constants.h"
 
 #include <cmath>
 
@@ -20,8 +21,6 @@ constexpr int kArpeggio[4] = { 0, 2, 4, 7 };
 // Stab positions within an eight-step slot, wrapped into the slot.
 constexpr int kStabPositions[4] = { 0 % 8, 3 % 8, 6 % 8, 11 % 8 };
 constexpr const char* kFunkRhythm = "x..x..x.x.x..x.xx..x..x.x..x.x.x";
-
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 enum Shape : int
 {

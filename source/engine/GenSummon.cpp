@@ -1,8 +1,8 @@
 // Seeding, the summon recipe that composes a whole pattern from two styles,
 // and the cleared track every generator starts from.
 
-#include "Gen.h"
-#include "Params.h"
+#include "engine/Gen.h"
+#include "core/Params.h"
 
 #include <cmath>
 

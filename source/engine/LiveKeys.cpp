@@ -1,7 +1,7 @@
 // Live keys: MIDI notes play the pads or one chosen part on the engine's own
 // voices; controllers 120/123 release held keys; the pitch wheel bends the lead.
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The eight performance pads: four mutes, FILL, STUTTER, BUILD/DROP and NEXT PHRASE.
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 namespace vlk
 {

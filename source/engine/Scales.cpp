@@ -1,6 +1,6 @@
 // Degree arithmetic over the mood scales, and the nearest-scale-note search.
 
-#include "Gen.h"
+#include "engine/Gen.h"
 
 #include <climits>
 

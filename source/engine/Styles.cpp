@@ -1,6 +1,6 @@
-#include "Styles.h"
+#include "engine/Styles.h"
 
-#include "SoundChoices.h"
+#include "core/SoundChoices.h"
 
 namespace vlk
 {

@@ -2,7 +2,7 @@
 // The style recipes, drum templates, mood scales and keys that drive the
 // pattern generator.
 
-#include "Pattern.h"
+#include "core/Pattern.h"
 
 namespace vlk
 {

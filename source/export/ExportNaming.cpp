@@ -1,6 +1,6 @@
-#include "ExportNaming.h"
+#include "export/ExportNaming.h"
 
-#include "../engine/Styles.h"
+#include "engine/Styles.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "MidiExport.h"
+#include "export/MidiExport.h"
 
-#include "ExportNaming.h"
-#include "SafeWrite.h"
+#include "export/ExportNaming.h"
+#include "export/SafeWrite.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // The pattern as a Standard MIDI File: format 1, one track, 96 ticks per
 // quarter note, everything on channel 1, the drums as General MIDI notes.
 
-#include "../engine/Pattern.h"
+#include "core/Pattern.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

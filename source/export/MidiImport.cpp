@@ -1,6 +1,6 @@
-#include "MidiImport.h"
+#include "export/MidiImport.h"
 
-#include "MidiExport.h"
+#include "export/MidiExport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // note-off, odd data bytes and very many notes are all handled in
 // O(n log n) without reading outside a track.
 
-#include "../engine/Pattern.h"
+#include "core/Pattern.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>

@@ -1,11 +1,11 @@
 // The processor's export and import entry points (message thread).
 
-#include "../plugin/VlkProcessor.h"
+#include "plugin/VlkProcessor.h"
 
-#include "ExportNaming.h"
-#include "MidiExport.h"
-#include "MidiImport.h"
-#include "WavExport.h"
+#include "export/ExportNaming.h"
+#include "export/MidiExport.h"
+#include "export/MidiImport.h"
+#include "export/WavExport.h"
 
 namespace
 {

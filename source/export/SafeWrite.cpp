@@ -1,4 +1,4 @@
-#include "SafeWrite.h"
+#include "export/SafeWrite.h"
 
 namespace vlkexport
 {

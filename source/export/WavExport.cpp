@@ -1,8 +1,8 @@
-#include "WavExport.h"
+#include "export/WavExport.h"
 
-#include "ExportNaming.h"
-#include "SafeWrite.h"
-#include "../engine/Engine.h"
+#include "export/ExportNaming.h"
+#include "export/SafeWrite.h"
+#include "engine/Engine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

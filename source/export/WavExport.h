@@ -3,8 +3,8 @@
 // at 48 kHz, twice in a row, keeping the second pass so that echoes, reverb
 // tails and releases from the end of the loop are already heard at its start.
 
-#include "../engine/Params.h"
-#include "../engine/Pattern.h"
+#include "core/Params.h"
+#include "core/Pattern.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
-#include "ParamTable.h"
+#include "plugin/ParamTable.h"
 
-#include "../engine/Pattern.h"
-#include "../engine/Styles.h"
+#include "core/Pattern.h"
+#include "engine/Styles.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // The 64 host parameters: one row per knob, selector or switch, in the order
 // the host sees them. Rows come in eight banks of eight.
 
-#include "../engine/Params.h"
-#include "../engine/SoundChoices.h"
+#include "core/Params.h"
+#include "core/SoundChoices.h"
 
 #include <string>
 

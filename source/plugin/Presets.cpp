@@ -1,4 +1,4 @@
-#include "Presets.h"
+#include "plugin/Presets.h"
 
 namespace vlk
 {

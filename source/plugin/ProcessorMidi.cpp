@@ -1,6 +1,6 @@
 // Live MIDI input: every event of a block is handled before the block renders.
 
-#include "VlkProcessor.h"
+#include "plugin/VlkProcessor.h"
 
 void VlkProcessor::handleMidi(const juce::MidiMessage& m) noexcept
 {

@@ -3,8 +3,8 @@
 // pattern from its seed, and a moment later sets the program's own sound
 // parameters, so that they land after the summon's style-derived values.
 
-#include "Presets.h"
-#include "VlkProcessor.h"
+#include "plugin/Presets.h"
+#include "plugin/VlkProcessor.h"
 
 #include <cstring>
 #include <utility>

@@ -13,8 +13,8 @@
 // one. Encoding and decoding happen outside the lock, so it is held only for
 // the copies.
 
-#include "Presets.h"
-#include "VlkProcessor.h"
+#include "plugin/Presets.h"
+#include "plugin/VlkProcessor.h"
 
 #include <cctype>
 #include <cmath>

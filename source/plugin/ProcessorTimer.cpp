@@ -5,9 +5,9 @@
 // to the host parameters here they would be undone at the next block, and the
 // host would neither show nor save them.
 
-#include "VlkProcessor.h"
+#include "plugin/VlkProcessor.h"
 
-#include "../engine/Styles.h"
+#include "engine/Styles.h"
 
 namespace
 {

@@ -1,6 +1,4 @@
-#include "VlkProcessor.h"
-
-#include "../editor/VlkEditor.h"
+#include "plugin/VlkProcessor.h"
 
 using vlk::kNumParams;
 using vlk::kParams;
@@ -100,6 +98,7 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     applyParameters();
     engine.params.acidCut = juce::jmin(engine.params.acidCut + modWheel * 0.6f, 1.0f);
     engine.params.lead.bend = engine.bend;
+    engine.applySwitches();
 
     for (const auto metadata : midi)
         handleMidi(metadata.getMessage());
@@ -148,11 +147,6 @@ void VlkProcessor::renderMono(juce::AudioBuffer<float>& buffer, bool playing, do
             left[done + i] = (left[done + i] + monoScratch[static_cast<size_t>(i)]) * 0.5f;
         done += len;
     }
-}
-
-juce::AudioProcessorEditor* VlkProcessor::createEditor()
-{
-    return new VlkEditor(*this);
 }
 
 void VlkProcessor::setParameterNotifying(const char* id, float plainValue)

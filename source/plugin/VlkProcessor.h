@@ -3,8 +3,8 @@
 // mirrors engine decisions back to host parameters, programs, state, and the
 // export and import entry points.
 
-#include "../engine/Engine.h"
-#include "ParamTable.h"
+#include "engine/Engine.h"
+#include "plugin/ParamTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -73,6 +73,11 @@ public:
     ExportSnapshot takeExportSnapshot();
 
     // ---- message-thread helpers -----------------------------------------
+    // What the window reads of the engine: published by the audio thread at
+    // the end of every block, safe to read on the message thread.
+    const vlk::Display& display() const noexcept { return engine.displayView(); }
+    // The editor's KEYS TRANSPOSE switch; the next block applies it.
+    void setKeysTranspose(bool on) noexcept { engine.setKeysTranspose(on); }
     // Posts a command into the engine's ring; false when the ring was full.
     bool postCommand(const vlk::Command& c) noexcept { return engine.post(c); }
     // Sets a host parameter by id to a plain value, notifying the host. A missing id is skipped.

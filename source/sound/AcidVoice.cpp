@@ -1,4 +1,4 @@
-#include "AcidVoice.h"
+#include "sound/AcidVoice.h"
 
 #include <algorithm>
 

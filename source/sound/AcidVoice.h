@@ -2,8 +2,8 @@
 // The monophonic acid voice: saw/square oscillator into a saturating
 // four-stage ladder, accent charge, glide and gate-driven release.
 
-#include "Primitives.h"
-#include "../engine/Params.h"
+#include "sound/Primitives.h"
+#include "core/Params.h"
 
 namespace vlk
 {

@@ -1,6 +1,6 @@
-#include "BassVoice.h"
+#include "sound/BassVoice.h"
 
-#include "../engine/SoundChoices.h"
+#include "core/SoundChoices.h"
 
 #include <algorithm>
 

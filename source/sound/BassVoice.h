@@ -1,8 +1,8 @@
 #pragma once
 // The monophonic bass voice with five sounds.
 
-#include "Primitives.h"
-#include "../engine/Params.h"
+#include "sound/Primitives.h"
+#include "core/Params.h"
 
 namespace vlk
 {

@@ -1,8 +1,8 @@
-#include "DrumVoice.h"
+#include "sound/DrumVoice.h"
 
-#include "../engine/Pattern.h"
-#include "../engine/Random.h"
-#include "../engine/SoundChoices.h"
+#include "core/Pattern.h"
+#include "core/Random.h"
+#include "core/SoundChoices.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // One synthesised drum voice; the engine holds eight, one per drum lane.
 
-#include "Primitives.h"
-#include "../engine/Params.h"
+#include "sound/Primitives.h"
+#include "core/Params.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "LeadSynth.h"
+#include "sound/LeadSynth.h"
 
-#include "../engine/Random.h"
-#include "../engine/SoundChoices.h"
+#include "core/Random.h"
+#include "core/SoundChoices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The eight-voice lead synthesiser with seven sounds.
 
-#include "Primitives.h"
-#include "../engine/Params.h"
+#include "sound/Primitives.h"
+#include "core/Params.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "MixBus.h"
+#include "sound/MixBus.h"
 
-#include "../engine/Random.h"
+#include "core/Random.h"
 
 #include <algorithm>
 #include <cmath>

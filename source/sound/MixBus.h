@@ -2,8 +2,8 @@
 // The master effects chain: levels and sends, tape echo, reverb, build
 // riser, drop, stutter, DJ filter, crush, drive, DC blocker and limiter.
 
-#include "Primitives.h"
-#include "../engine/Params.h"
+#include "sound/Primitives.h"
+#include "core/Params.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Primitives.h"
+#include "sound/Primitives.h"
 
 namespace vlk
 {

@@ -1,15 +1,14 @@
 #pragma once
 // Small sound building blocks shared by every voice and the mix bus.
 
+#include "core/Constants.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 namespace vlk
 {
-
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 // Replaces a subnormal value by a zero of the same sign. Decaying states pass
 // through this so that they never linger in the slow subnormal range when the

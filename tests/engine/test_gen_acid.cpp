@@ -1,7 +1,7 @@
 // The acid line generator and the acid dice.
 
 #include "engine/Gen.h"
-#include "test_gen_support.h"
+#include "GenSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace
 {
 using namespace vlk;
-using namespace vlk::testing;
+using namespace vlktest;
 
 bool sameStep(const Step& a, const Step& b)
 {

@@ -3,7 +3,7 @@
 // inside its 64 steps and its four notes (run under the sanitizer build).
 
 #include "engine/Gen.h"
-#include "test_gen_support.h"
+#include "GenSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Drum track generation and the drum dice.
 
 #include "engine/Gen.h"
-#include "test_gen_support.h"
+#include "GenSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace
 {
 using namespace vlk;
-using namespace vlk::testing;
+using namespace vlktest;
 
 constexpr std::uint16_t bit(int lane) { return static_cast<std::uint16_t>(1u << lane); }
 

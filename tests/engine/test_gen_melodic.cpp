@@ -1,7 +1,7 @@
 // Melodies, chords, bass lines and the candidate next phrases.
 
 #include "engine/Gen.h"
-#include "test_gen_support.h"
+#include "GenSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace
 {
 using namespace vlk;
-using namespace vlk::testing;
+using namespace vlktest;
 
 bool sameStep(const Step& a, const Step& b)
 {

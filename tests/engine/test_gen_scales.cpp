@@ -1,7 +1,7 @@
 // Degree arithmetic and the nearest-scale-note search.
 
 #include "engine/Gen.h"
-#include "test_gen_support.h"
+#include "GenSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace
 {
 using namespace vlk;
-using vlk::testing::noteInScale;
+using vlktest::noteInScale;
 
 TEST(ScaleLength, FiveSixOrSevenByMood)
 {

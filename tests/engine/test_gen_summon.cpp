@@ -1,8 +1,8 @@
 // Seeding and the summon recipe: one seed, one pattern.
 
 #include "engine/Gen.h"
-#include "engine/Params.h"
-#include "test_gen_support.h"
+#include "core/Params.h"
+#include "GenSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace
 {
 using namespace vlk;
-using namespace vlk::testing;
+using namespace vlktest;
 
 std::uint32_t inverseMod2To32(std::uint32_t a)
 {

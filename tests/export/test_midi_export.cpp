@@ -1,6 +1,6 @@
 // The pattern written as a MIDI file and read back with JUCE.
 
-#include "ExportTestSupport.h"
+#include "ExportSupport.h"
 #include "export/MidiExport.h"
 #include "plugin/VlkProcessor.h"
 

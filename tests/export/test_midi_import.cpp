@@ -1,7 +1,7 @@
 // MIDI files dropped on the editor: which track they replace and how their
 // notes land on the step grid. Every file here is written by the test.
 
-#include "ExportTestSupport.h"
+#include "ExportSupport.h"
 #include "export/ExportNaming.h"
 #include "export/MidiExport.h"
 #include "export/MidiImport.h"

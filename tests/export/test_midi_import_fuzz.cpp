@@ -4,7 +4,7 @@
 // below the limiter's ceiling. The sanitizer build runs this same test, so a
 // read outside a buffer or a track fails it too.
 
-#include "ExportTestSupport.h"
+#include "ExportSupport.h"
 #include "ProcessorDriver.h"
 #include "plugin/VlkProcessor.h"
 

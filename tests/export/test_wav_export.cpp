@@ -1,6 +1,6 @@
 // The seamless audio loop: its length, format, repeatability and seam.
 
-#include "ExportTestSupport.h"
+#include "ExportSupport.h"
 #include "ProcessorDriver.h"
 #include "export/WavExport.h"
 #include "plugin/VlkProcessor.h"

@@ -1,6 +1,6 @@
 // velkor-render, run as a separate process the way a user runs it.
 
-#include "ExportTestSupport.h"
+#include "ExportSupport.h"
 #include "ProcessorDriver.h"
 #include "plugin/VlkProcessor.h"
 

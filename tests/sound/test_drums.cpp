@@ -1,9 +1,9 @@
 // The eight drum recipes: how long each hit lasts, the decay floor, the clap's
 // burst phase and the kit crush.
 
-#include "engine/Pattern.h"
+#include "core/Pattern.h"
 #include "sound/DrumVoice.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(DrumVoice, ClapBurstsRestartThreeTimes)
         const int start = burst * 528;
         const std::vector<float> head(out.begin() + start + 2, out.begin() + start + 50);
         const std::vector<float> tail(out.begin() + start + 470, out.begin() + start + 526);
-        EXPECT_GT(vlk::soundtest::rms(head), 8.0 * vlk::soundtest::rms(tail)) << "burst " << burst;
+        EXPECT_GT(vlktest::rms(head), 8.0 * vlktest::rms(tail)) << "burst " << burst;
     }
 }
 

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-namespace vlk::testing
+namespace vlktest
 {
 
 inline std::uint32_t advanced(std::uint32_t state, int draws)
 {
     for (int i = 0; i < draws; ++i)
-        xorshift32(state);
+        vlk::xorshift32(state);
     return state;
 }
 
@@ -39,7 +39,7 @@ inline int drawsBetween(std::uint32_t from, std::uint32_t to, int limit = 100000
     {
         if (from == to)
             return n;
-        xorshift32(from);
+        vlk::xorshift32(from);
     }
     return -1;
 }
@@ -53,10 +53,10 @@ inline std::uint32_t stateDrawing(std::uint32_t u24)
 inline bool noteInScale(int note, int mood, int key)
 {
     const int pc = ((note - key) % 12 + 12) % 12;
-    for (int i = 0; i < 8 && kScales[mood][i] >= 0; ++i)
-        if (kScales[mood][i] == pc)
+    for (int i = 0; i < 8 && vlk::kScales[mood][i] >= 0; ++i)
+        if (vlk::kScales[mood][i] == pc)
             return true;
     return false;
 }
 
-} // namespace vlk::testing
+} // namespace vlktest

@@ -1,9 +1,9 @@
 // The lead synthesiser: voice allocation and stealing, note-offs, the envelope and
 // the sounds' sustain behaviour.
 
-#include "engine/SoundChoices.h"
+#include "core/SoundChoices.h"
 #include "sound/LeadSynth.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ TEST(LeadSynth, EverySoundIsAudibleAndQuietWhenReleased)
         std::vector<float> out;
         for (int i = 0; i < 9600; ++i)
             out.push_back(s.tick(p));
-        EXPECT_GT(vlk::soundtest::rms(out), 0.05) << mode;
+        EXPECT_GT(vlktest::rms(out), 0.05) << mode;
         s.releaseAll();
         run(s, p, 48000 * 5);
         EXPECT_FALSE(s.voices[0].active) << mode;

@@ -3,14 +3,14 @@
 // to far above the keyboard, pitch bend, build, drop and stutter. Every sample must
 // be finite and bounded, and after a long silence no state may be left subnormal.
 
-#include "engine/Random.h"
+#include "core/Random.h"
 #include "plugin/ParamTable.h"
 #include "sound/AcidVoice.h"
 #include "sound/BassVoice.h"
 #include "sound/DrumVoice.h"
 #include "sound/LeadSynth.h"
 #include "sound/MixBus.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace
 {
 
 using namespace vlk;
-using vlk::soundtest::isSubnormal;
+using vlktest::isSubnormal;
 
 // About three times the loudest a voice (the rim: a resonant band-pass with a gain
 // of 4, times 2.5) or the lead's sum of eight gets in this sweep; a blow-up passes

@@ -2,7 +2,7 @@
 // build and drop.
 
 #include "sound/MixBus.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +232,7 @@ TEST(MixBus, RepeatsAboveTheMaximumFeedbackActAsTheMaximum)
     const Stereo yb = render(b, above, 140.0f, cb, 88200, [&](int i) { return i < 4000 ? src2(i) : MixSources {}; });
     EXPECT_EQ(ya.left, yb.left);
     EXPECT_EQ(ya.right, yb.right);
-    EXPECT_GT(vlk::soundtest::rms(ya.left, 80000), 1e-4); // still repeating after two seconds
+    EXPECT_GT(vlktest::rms(ya.left, 80000), 1e-4); // still repeating after two seconds
 }
 
 // ---- DJ filter ---------------------------------------------------------------------
@@ -321,7 +321,7 @@ TEST(MixBus, LimiterLeavesNoSampleAboveItsCeiling)
         p.master = c.master;
         BusControl ctl;
         const Stereo out = render(bus, p, 120.0f, ctl, 48000, c.source);
-        const float top = std::max(vlk::soundtest::peakAbs(out.left), vlk::soundtest::peakAbs(out.right));
+        const float top = std::max(vlktest::peakAbs(out.left), vlktest::peakAbs(out.right));
         EXPECT_LE(top, 0.89f + 1e-6f) << c.master;
         EXPECT_GE(top, 0.889f) << c.master; // the limiter did act
     }
@@ -383,7 +383,7 @@ TEST(MixBus, StutterLoopsTheMostRecentAudio)
     bus.startStutter(0.5f, 120.0f);
     // the live input is silent from here on: all that sounds is the loop
     const std::vector<float> looped = render(bus, p, 120.0f, ctl, 40000, silence()).left;
-    EXPECT_GT(vlk::soundtest::rms(looped, 2000), 0.05);
+    EXPECT_GT(vlktest::rms(looped, 2000), 0.05);
 
     auto mismatch = [&](int period) {
         double worst = 0.0;
@@ -397,7 +397,7 @@ TEST(MixBus, StutterLoopsTheMostRecentAudio)
 
     bus.stopStutter();
     const std::vector<float> after = render(bus, p, 120.0f, ctl, 3000, silence()).left;
-    EXPECT_LT(vlk::soundtest::peakAbs(std::vector<float>(after.begin() + 1000, after.end())), 0.01f);
+    EXPECT_LT(vlktest::peakAbs(std::vector<float>(after.begin() + 1000, after.end())), 0.01f);
 }
 
 // ---- build and drop ----------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace vlk::soundtest
+namespace vlktest
 {
 
 inline bool isSubnormal(float x)
@@ -55,4 +55,4 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& x)
     return power;
 }
 
-} // namespace vlk::soundtest
+} // namespace vlktest

@@ -2,7 +2,7 @@
 // the plug-in state and copied whole, so every offset is part of the file
 // format: a reordered field or a changed default breaks old sessions.
 
-#include "engine/Pattern.h"
+#include "core/Pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // order is what the voices read through their sub-records, so both are
 // checked row by row against an independent transcription.
 
-#include "engine/Params.h"
+#include "core/Params.h"
 #include "plugin/ParamTable.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Envelope, state-variable filter, saturation, rounding and band-limited oscillators.
 
 #include "sound/Primitives.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ double svfGain(float cutoff, float damping, float sineHz, float rate, int output
         in.push_back(x);
         out.push_back(output == 0 ? o.low : output == 1 ? o.band : o.high);
     }
-    return vlk::soundtest::rms(out, static_cast<std::size_t>(n / 2)) / vlk::soundtest::rms(in, static_cast<std::size_t>(n / 2));
+    return vlktest::rms(out, static_cast<std::size_t>(n / 2)) / vlktest::rms(in, static_cast<std::size_t>(n / 2));
 }
 
 TEST(SoundSvf, OutputsSplitTheSpectrumAtTheCutoff)
@@ -209,8 +209,8 @@ TEST(SoundSvf, DecayingStateNeverStaysSubnormal)
     for (int i = 0; i < 400000; ++i)
     {
         f.process(0.0f);
-        ASSERT_FALSE(vlk::soundtest::isSubnormal(f.ic1)) << i;
-        ASSERT_FALSE(vlk::soundtest::isSubnormal(f.ic2)) << i;
+        ASSERT_FALSE(vlktest::isSubnormal(f.ic1)) << i;
+        ASSERT_FALSE(vlktest::isSubnormal(f.ic2)) << i;
     }
     EXPECT_EQ(f.ic1, 0.0f);
     EXPECT_EQ(f.ic2, 0.0f);
@@ -296,7 +296,7 @@ float blep(Shape s, float t, float dt)
 // Power that lies away from the true harmonics of f0: what aliasing folds into the band.
 double aliasPower(const std::vector<float>& x, double f0, double rate)
 {
-    const std::vector<double> power = vlk::soundtest::powerSpectrum(x);
+    const std::vector<double> power = vlktest::powerSpectrum(x);
     const double binHz = rate / static_cast<double>(x.size());
     double alias = 0.0;
     for (std::size_t k = 1; k < power.size(); ++k)
@@ -332,7 +332,7 @@ TEST_P(SoundBlep, BoundedAndFarLessAliasedThanTheNaiveWave)
         plain.push_back(naive(c.shape, t));
         t = vlk::wrapPhase(t + dt);
     }
-    EXPECT_LE(vlk::soundtest::peakAbs(corrected), 1.0f + 1e-6f);
+    EXPECT_LE(vlktest::peakAbs(corrected), 1.0f + 1e-6f);
     const double ratio = aliasPower(corrected, c.f0, rate) / aliasPower(plain, c.f0, rate);
     EXPECT_LT(ratio, 0.1) << "alias power only reduced to " << ratio;
 }

@@ -1,8 +1,8 @@
 // The bass voice: velocity only shapes the tone, glide, legato rules and release.
 
-#include "engine/SoundChoices.h"
+#include "core/SoundChoices.h"
 #include "sound/BassVoice.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,14 @@ double brightness(const std::vector<float>& x)
     std::vector<float> d;
     for (std::size_t i = 1; i < x.size(); ++i)
         d.push_back(x[i] - x[i - 1]);
-    return vlk::soundtest::rms(d) / vlk::soundtest::rms(x);
+    return vlktest::rms(d) / vlktest::rms(x);
 }
 
 TEST(BassVoice, SubIsEquallyLoudAtEveryVelocity)
 {
     const std::vector<float> loud = playNote(vlk::kSub, 1.0f, 9600);
     const std::vector<float> soft = playNote(vlk::kSub, 40.0f / 127.0f, 9600);
-    EXPECT_GT(vlk::soundtest::rms(loud), 0.3);
+    EXPECT_GT(vlktest::rms(loud), 0.3);
     EXPECT_EQ(loud, soft);
 }
 

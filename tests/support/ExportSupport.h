@@ -3,7 +3,7 @@
 // builders, and MIDI files read back or written for a test.
 
 #include "EngineDriver.h" // noteStep, drumStep
-#include "engine/Pattern.h"
+#include "core/Pattern.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 // The acid voice: accent charge, glide rules, gate release and the wave control.
 
 #include "sound/AcidVoice.h"
-#include "test_sound_support.h"
+#include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +65,10 @@ TEST(AcidVoice, AnAccentAloneOpensTheFilterAndRaisesTheLevel)
         std::vector<float> d;
         for (std::size_t i = 1; i < x.size(); ++i)
             d.push_back(x[i] - x[i - 1]);
-        return vlk::soundtest::rms(d) / vlk::soundtest::rms(x);
+        return vlktest::rms(d) / vlktest::rms(x);
     };
     EXPECT_GT(brightness(ya), 1.5 * brightness(yp));
-    EXPECT_GT(vlk::soundtest::rms(ya), 1.5 * vlk::soundtest::rms(yp)); // 1 + 0.8 x acidAcc louder
+    EXPECT_GT(vlktest::rms(ya), 1.5 * vlktest::rms(yp)); // 1 + 0.8 x acidAcc louder
 }
 
 TEST(AcidVoice, SlideGlidesOnlyWhileTheGateIsOpen)
@@ -128,7 +128,7 @@ TEST(AcidVoice, ClosingTheGateFadesFromTheRecentPeak)
     render(v, p, 200); // time constant of 200 samples
     EXPECT_NEAR(v.hold / held, std::exp(-1.0f), 0.01f);
     render(v, p, 3000);
-    EXPECT_LT(vlk::soundtest::peakAbs(render(v, p, 500)), 1e-6f);
+    EXPECT_LT(vlktest::peakAbs(render(v, p, 500)), 1e-6f);
 }
 
 TEST(AcidVoice, WaveControlOutsideItsRangeActsAsTheNearestEnd)

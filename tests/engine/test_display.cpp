@@ -1,0 +1,123 @@
+// The window's view of the engine: what a block publishes, and that a pattern
+// read while the audio thread keeps publishing is always one whole pattern.
+
+#include "EngineDriver.h"
+#include "engine/Display.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using vlk::CommandKind;
+using vlktest::EngineDriver;
+
+TEST(Display, NothingToReadBeforeTheFirstBlock)
+{
+    EngineDriver e;
+    vlk::Pattern out = vlktest::emptyPattern(7, 99.0f);
+    const vlk::Pattern before = out;
+    EXPECT_FALSE(e->displayView().readPattern(out));
+    EXPECT_TRUE(vlktest::samePattern(out, before));
+}
+
+TEST(Display, ABlockPublishesWhatTheEngineHolds)
+{
+    EngineDriver e;
+    e.command(CommandKind::StoreScene, 2);
+    e.command(CommandKind::Pad, 1, 1); // MUTE ACID
+    e.command(CommandKind::Pad, 4, 1); // FILL, held
+    e.command(CommandKind::NextPhrases);
+    e.command(CommandKind::Try, 1);
+    e.play();
+    e.render(2048);
+
+    const vlk::Display& d = e->displayView();
+    vlk::Pattern shown;
+    ASSERT_TRUE(d.readPattern(shown));
+    EXPECT_TRUE(vlktest::samePattern(shown, e->pattern));
+    EXPECT_EQ(d.currentScene(), e->currentScene.load());
+    EXPECT_EQ(d.currentScene(), 2);
+    for (int i = 0; i < vlk::kNumScenes; ++i)
+        EXPECT_EQ(d.sceneUsed(i), e->sceneUsed[i]) << i;
+    EXPECT_TRUE(d.sceneUsed(2));
+    EXPECT_TRUE(d.muted(1));
+    EXPECT_FALSE(d.muted(0));
+    for (int i = 0; i < vlk::Engine::kNumPads; ++i)
+        EXPECT_EQ(d.padHeld(i), e->padHeld[i]) << i;
+    EXPECT_TRUE(d.padHeld(4));
+    EXPECT_TRUE(d.candidatesReady());
+    EXPECT_EQ(d.tryIndex(), 1);
+    EXPECT_TRUE(d.playing());
+    EXPECT_FLOAT_EQ(d.bpm(), e->bpm);
+    EXPECT_EQ(d.playStep(), e->playStep.load());
+    EXPECT_STREQ(d.message(), e->message.load());
+    // Out-of-range indices read as off instead of reading past the flags.
+    EXPECT_FALSE(d.muted(-1));
+    EXPECT_FALSE(d.padHeld(8));
+    EXPECT_FALSE(d.sceneUsed(99));
+}
+
+TEST(Display, ACommandIsShownAfterAnEmptyBlock)
+{
+    EngineDriver e;
+    e.render(512);
+    e.command(CommandKind::EditStep, vlk::kDrums, 5, vlk::kCowbell); // a zero-sample block runs it
+    vlk::Pattern shown;
+    ASSERT_TRUE(e->displayView().readPattern(shown));
+    EXPECT_TRUE(vlktest::samePattern(shown, e->pattern));
+}
+
+TEST(Display, KeysTransposeSwitchReachesTheEngineAtTheNextBlock)
+{
+    EngineDriver e;
+    e->setKeysTranspose(true);
+    EXPECT_FALSE(e->params.keysTranspose); // not before the audio thread runs
+    e.flush();
+    EXPECT_TRUE(e->params.keysTranspose);
+    EXPECT_TRUE(e->displayView().keysTranspose());
+
+    // Without a new request the engine keeps what it has.
+    e->params.keysTranspose = false;
+    e.flush();
+    EXPECT_FALSE(e->params.keysTranspose);
+}
+
+TEST(Display, APatternReadWhilePublishingIsNeverTorn)
+{
+    // Every published pattern is uniform (all bytes equal to its number); a
+    // copy that mixed two publications would hold two different bytes.
+    auto display = std::make_unique<vlk::Display>();
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+    std::atomic<int> torn { 0 };
+
+    std::thread reader([&] {
+        vlk::Pattern out;
+        while (! done.load())
+        {
+            if (! display->readPattern(out))
+                continue;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&out);
+            for (std::size_t i = 1; i < sizeof(out); ++i)
+                if (bytes[i] != bytes[0])
+                {
+                    torn.fetch_add(1);
+                    break;
+                }
+            reads.fetch_add(1);
+        }
+    });
+
+    vlk::Pattern p;
+    for (int k = 0; k < 200000 || reads.load() < 1000; ++k)
+    {
+        std::memset(static_cast<void*>(&p), k & 0xFF, sizeof(p));
+        display->publishPattern(p);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}

@@ -52,6 +52,7 @@ public:
     // Drops every waiting command. Only while the consumer cannot run (the
     // processor's callback lock held): it moves the consumer's index.
     void discardPendingCommands() noexcept { fifoRead.store(fifoWrite.load()); }
+    bool hasPendingCommands() const noexcept { return fifoRead.load() != fifoWrite.load(); }
     // The editor's KEYS TRANSPOSE switch. Stored at once; the audio thread
     // takes it into params at its next block (applySwitches).
     void setKeysTranspose(bool on) noexcept { keysTransposeRequest.store(on ? 1 : 0); }

@@ -82,6 +82,7 @@ void VlkProcessor::loadProgram(int index)
     for (int i = 0; i < preset.numParams; ++i)
         list.emplace_back(preset.params[i].id, preset.params[i].value);
 
+    programListPending = generation;
     juce::Timer::callAfterDelay(kProgramListDelayMs,
                                 [self = juce::WeakReference<VlkProcessor>(this), generation, list = std::move(list)] {
                                     auto* processor = self.get();
@@ -90,5 +91,15 @@ void VlkProcessor::loadProgram(int index)
                                         return;
                                     for (const auto& [id, value] : list)
                                         processor->setParameterNotifying(id, value);
+                                    int expected = generation;
+                                    processor->programListPending.compare_exchange_strong(expected, 0);
                                 });
+}
+
+bool VlkProcessor::isSettled() const noexcept
+{
+    const int pendingList = programListPending.load();
+    const bool listWaits = pendingList != 0 && pendingList == programGeneration.load();
+    return pendingProgram.load() < 0 && ! listWaits && ! engine.hasPendingCommands()
+           && ! engine.summonPending.load() && engine.soundRequest.load() == 0;
 }

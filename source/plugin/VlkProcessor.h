@@ -76,6 +76,12 @@ public:
     // What the window reads of the engine: published by the audio thread at
     // the end of every block, safe to read on the message thread.
     const vlk::Display& display() const noexcept { return engine.displayView(); }
+    // True when nothing that changes parameters or the pattern is still on its
+    // way: no command waits in the engine's ring, no summon or NEW SOUND waits
+    // for the parameter mirror, and no program load or program settings list
+    // waits for the timer. A renderer drives blocks and the message loop until
+    // this holds before it records.
+    bool isSettled() const noexcept;
     // The editor's KEYS TRANSPOSE switch; the next block applies it.
     void setKeysTranspose(bool on) noexcept { engine.setKeysTranspose(on); }
     // Posts a command into the engine's ring; false when the ring was full.
@@ -94,6 +100,8 @@ public:
     // Bumped by every program load and state restore: a program's delayed
     // list applies only while no later load or restore has happened.
     std::atomic<int> programGeneration { 0 };
+    // The generation whose delayed settings list has not been applied yet; 0 none.
+    std::atomic<int> programListPending { 0 };
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
     float modWheel = 0.0f; // audio thread only
 

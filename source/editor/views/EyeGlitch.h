@@ -1,0 +1,28 @@
+#pragma once
+// The eye's glitch stage: drips, blocks and a torn line, written straight into
+// the pixels of an ARGB image. Every write stays inside the image, whatever
+// its size.
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vlkui::eye
+{
+
+// Pixels whose alpha is below this count as empty: they neither drip nor
+// colour a block.
+constexpr int kEmptyAlpha = 20;
+
+// A uniform value in [0, 1), never 1 even where a float rounds up.
+float unitRandom(juce::Random& rng) noexcept;
+// trunc(unitRandom x n) for n >= 1.
+int randomBelow(juce::Random& rng, int n) noexcept;
+
+// The three stages, in the order the glitch runs them, with glitch amount G.
+void drips(juce::Image& image, float amount, juce::Random& rng);
+void blocks(juce::Image& image, float amount, juce::Random& rng);
+void tearLine(juce::Image& image, float amount, juce::Random& rng);
+
+// All three. Images that are not ARGB are left alone.
+void glitch(juce::Image& image, float amount, juce::Random& rng);
+
+} // namespace vlkui::eye

@@ -1,0 +1,310 @@
+// The eye: its per-frame quantities against the energy thresholds, the glitch
+// stage's pixel writes, and the offscreen image.
+
+#include "ViewTestSupport.h"
+
+#include "editor/views/EyeFrame.h"
+#include "editor/views/EyeGlitch.h"
+#include "editor/views/EyeView.h"
+#include "editor/views/ViewSnapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+namespace eye = vlkui::eye;
+
+// ---- per-frame quantities ---------------------------------------------
+
+TEST(EyeFrame, AsleepWhenStoppedAndWildAtHighEnergy)
+{
+    constexpr float w = 600.0f, h = 200.0f;
+    const float r = 0.42f * 200.0f;
+
+    struct Row
+    {
+        const char* name;
+        float v, peak;
+        float blinkPeriod, openness, gazePeriod, pupil;
+        bool shakes, redIris, redRing, redRays, brows;
+        int veinLines;
+        float glitch;
+        int drips, blocks;
+        bool tearLinePossible;
+    };
+    const Row rows[] = {
+        // Stopped engine: energy settles at 0.08, no peak. Half-closed (0.55 + v),
+        // slow blink, wide pupil, glitch only from its floor of 0.12.
+        { "stopped", 0.08f, 0.0f, 7.9f, 0.63f, 4.0f, 1.25f * 0.1f * r, false, false, false, false, false, 0, 0.12f,
+          13, 1, false },
+        { "warm", 0.6f, 0.0f, 5.3f, 1.0f, 1.6f, 0.1f * r, false, false, false, false, true, 2, 0.12f, 13, 1, false },
+        // Loud: every red threshold passed, two veins a side, slanted brows, a
+        // fast blink, a narrowed and shaken eye; with a peak of 0.2 the glitch
+        // passes 0.5 and may tear a line.
+        { "loud", 0.9f, 0.2f, 2.6f, 1.0f - 0.9f * 0.24f, 0.7f, 0.65f * (0.1f + 0.06f * 0.3f) * r, true, true, true,
+          true, true, 4, 1.5f * 0.2f + 0.45f * 0.3f + 0.12f, 39, 3, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto f = eye::frame(row.v, row.peak, 1.0, w, h); // t = 1: not in a blink
+        EXPECT_FLOAT_EQ(f.blinkPeriod, row.blinkPeriod);
+        EXPECT_NEAR(f.openness, row.openness, 1e-5f);
+        EXPECT_NEAR(f.halfHeight, 0.36f * r * row.openness, 1e-3f);
+        EXPECT_FLOAT_EQ(f.gazePeriod, row.gazePeriod);
+        EXPECT_NEAR(f.pupilRadius, row.pupil, 1e-3f);
+        EXPECT_EQ(f.shake > 0.0f, row.shakes);
+        EXPECT_EQ(f.redIris, row.redIris);
+        EXPECT_EQ(f.redRing, row.redRing);
+        EXPECT_EQ(f.redRays, row.redRays);
+        EXPECT_EQ(f.brows, row.brows);
+        EXPECT_EQ(f.veinLines, row.veinLines);
+        EXPECT_NEAR(f.glitch, row.glitch, 1e-5f);
+        EXPECT_EQ(f.drips, row.drips);
+        EXPECT_EQ(f.blocks, row.blocks);
+        EXPECT_NEAR(f.blockChance, 0.15f + row.glitch, 1e-5f);
+        EXPECT_EQ(f.tearLinePossible, row.tearLinePossible);
+        // The shake moves the drawing centre by at most A each way.
+        EXPECT_LE(std::abs(f.eye.x - f.centre.x), f.shake + 1e-4f);
+        EXPECT_LE(std::abs(f.eye.y - f.centre.y), f.shake + 1e-4f);
+    }
+}
+
+TEST(EyeFrame, VeinsAlternateSidesAroundTheMiddle)
+{
+    const auto f = eye::frame(0.9f, 0.0f, 1.0, 600.0f, 200.0f);
+    ASSERT_EQ(f.veinLines, 4); // n = 3: j = 0..3, offsets (j - 2) x b / 5
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(f.veinOffset(j), static_cast<float>(j - 2) * f.halfHeight / 5.0f, 1e-4f);
+}
+
+TEST(EyeFrame, BlinksBrieflyOncePerPeriod)
+{
+    struct
+    {
+        float v;
+        double t;
+        float openness;
+    } const cases[] = {
+        { 0.08f, 7.9 * 3 + 0.05, 0.08f * 0.63f }, // asleep and blinking
+        { 0.08f, 7.9 * 3 + 0.2, 0.63f },          // just after the blink
+        { 0.5f, 5.3 * 2 + 0.1, 0.08f },
+        { 0.5f, 5.3 * 2 + 0.15, 1.0f },
+        { 0.9f, 2.6 * 5 + 0.01, 0.08f * (1.0f - 0.9f * 0.24f) },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(eye::frame(c.v, 0.0f, c.t, 600.0f, 200.0f).openness, c.openness, 1e-4f) << c.v << " at " << c.t;
+}
+
+TEST(EyeFrame, ShakeChangesThirtyTimesASecond)
+{
+    const auto a = eye::frame(0.95f, 0.0f, 10.001, 600.0f, 200.0f);
+    const auto b = eye::frame(0.95f, 0.0f, 10.030, 600.0f, 200.0f); // same 30th of a second
+    const auto c = eye::frame(0.95f, 0.0f, 10.040, 600.0f, 200.0f); // the next one
+    EXPECT_EQ(a.eye, b.eye);
+    EXPECT_NE(a.eye, c.eye);
+}
+
+TEST(EyeFrame, TinyViewsAreDrawnAsEightByEight)
+{
+    for (const auto size : { juce::Point<float>(0.0f, 0.0f), juce::Point<float>(3.0f, 5.0f),
+                             juce::Point<float>(7.9f, 100.0f) })
+    {
+        const auto f = eye::frame(0.5f, 0.1f, 2.0, size.x, size.y);
+        EXPECT_GE(f.width, 8.0f);
+        EXPECT_GE(f.height, 8.0f);
+        EXPECT_GT(f.radius, 0.0f);
+    }
+}
+
+// ---- glitch stage ------------------------------------------------------
+
+// An opaque picture with every pixel different, so every stage changes
+// something wherever it writes.
+void fillBusy(juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(x * 37), static_cast<juce::uint8>(y * 53),
+                                                static_cast<juce::uint8>((x + y) * 11), static_cast<juce::uint8>(255)));
+}
+
+// The glitch runs on the inside of a larger image through a clipped view that
+// shares its pixels; the guard frame around it must come out untouched.
+TEST(EyeGlitch, NeverWritesOutsideTheImageForAnySize)
+{
+    constexpr int guard = 6;
+    const juce::Colour guardColour(0x12345678);
+    int changedInside = 0;
+
+    auto check = [&](int w, int h, float amount, juce::int64 seed) {
+        juce::Image whole(juce::Image::ARGB, w + 2 * guard, h + 2 * guard, true, juce::SoftwareImageType());
+        whole.clear(whole.getBounds(), guardColour);
+        auto inside = whole.getClippedImage({ guard, guard, w, h });
+        fillBusy(inside);
+        const auto wholeBefore = whole.createCopy();
+        const auto before = inside.createCopy();
+
+        juce::Random rng(seed);
+        for (int frame = 0; frame < 3; ++frame)
+            eye::glitch(inside, amount, rng);
+
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if ((x < guard || y < guard || x >= guard + w || y >= guard + h)
+                    && whole.getPixelAt(x, y) != wholeBefore.getPixelAt(x, y))
+                {
+                    ADD_FAILURE() << w << " x " << h << " G " << amount << ": wrote at " << x - guard << ", "
+                                  << y - guard;
+                    return;
+                }
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (inside.getPixelAt(x, y) != before.getPixelAt(x, y))
+                {
+                    ++changedInside;
+                    return;
+                }
+    };
+
+    for (const float amount : { 0.0f, 0.12f, 0.6f, 1.0f })
+    {
+        for (int w = 1; w <= 40; ++w)
+            for (int h = 1; h <= 40; ++h)
+                check(w, h, amount, w * 1000 + h);
+        for (const auto size : { juce::Point<int>(601, 203), juce::Point<int>(1200, 400), juce::Point<int>(8, 333),
+                                 juce::Point<int>(333, 8) })
+            check(size.x, size.y, amount, 7);
+    }
+    // Not vacuous: the glitch did change the picture in most cases.
+    EXPECT_GT(changedInside, 4 * 40 * 40 / 2);
+}
+
+TEST(EyeGlitch, TransparentPixelsMakeNoDrips)
+{
+    constexpr int w = 64, h = 64;
+    // Top half empty (alpha 0 and, at the edge of the threshold, 19), bottom
+    // half opaque and different on every row.
+    for (const juce::uint8 emptyAlpha : { juce::uint8(0), juce::uint8(19) })
+    {
+        juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt(x, y, y < h / 2 ? juce::Colour(0xFFFFFFFF).withAlpha(emptyAlpha)
+                                                 : juce::Colour(static_cast<juce::uint8>(y * 4), 40, 200));
+        const auto before = image.createCopy();
+
+        juce::Random rng(99);
+        for (int frame = 0; frame < 200; ++frame)
+            eye::drips(image, 1.0f, rng);
+
+        bool bottomChanged = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (y < h / 2)
+                    ASSERT_EQ(image.getPixelAt(x, y), before.getPixelAt(x, y)) << x << ", " << y;
+                else
+                {
+                    // Opaque picks drip opaque colours: nothing fades.
+                    ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 255) << x << ", " << y;
+                    bottomChanged = bottomChanged || image.getPixelAt(x, y) != before.getPixelAt(x, y);
+                }
+            }
+        EXPECT_TRUE(bottomChanged);
+    }
+}
+
+TEST(EyeGlitch, OpaquePixelsDripDownward)
+{
+    constexpr int w = 32, h = 64;
+    juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    image.clear({ 0, 0, w, h / 4 }, juce::Colours::red);
+
+    juce::Random rng(5);
+    for (int frame = 0; frame < 50; ++frame)
+        eye::drips(image, 1.0f, rng);
+
+    int reddened = 0;
+    for (int y = h / 4; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reddened += image.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT(reddened, 0);
+    // Nothing moves upward: the picked rows never receive a colour from below.
+    for (int y = 0; y < h / 4; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(image.getPixelAt(x, y), juce::Colour(juce::Colours::red));
+}
+
+TEST(EyeGlitch, RandomValuesStayBelowTheirBound)
+{
+    juce::Random rng(1);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float u = eye::unitRandom(rng);
+        ASSERT_GE(u, 0.0f);
+        ASSERT_LT(u, 1.0f);
+        const int n = 1 + i % 7;
+        const int k = eye::randomBelow(rng, n);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, n);
+    }
+    EXPECT_EQ(eye::randomBelow(rng, 0), 0);
+}
+
+// ---- the view ----------------------------------------------------------
+
+TEST(EyeView, OffscreenImageFollowsThePhysicalScaleAndTinySizes)
+{
+    auto processor = viewtest::preparedProcessor();
+    EyeView view(*processor);
+    view.setClock([] { return 3.0; });
+
+    struct
+    {
+        int w, h;
+        float scale;
+        int imageW, imageH;
+    } const cases[] = {
+        { 600, 200, 1.0f, 600, 200 }, { 600, 200, 2.0f, 1200, 400 }, { 600, 200, 0.6f, 360, 120 },
+        { 4, 4, 1.0f, 8, 8 },         { 4, 3, 2.0f, 16, 16 },        { 9, 13, 1.5f, 14, 20 },
+    };
+    for (const auto& c : cases)
+    {
+        view.setBounds(0, 0, c.w, c.h);
+        vlkui::renderComponent(view, c.scale);
+        EXPECT_EQ(view.offscreen().getWidth(), c.imageW) << c.w << " x " << c.h << " at " << c.scale;
+        EXPECT_EQ(view.offscreen().getHeight(), c.imageH) << c.w << " x " << c.h << " at " << c.scale;
+    }
+}
+
+TEST(EyeView, SameSeedAndTimeDrawTheSameFrame)
+{
+    auto processor = viewtest::preparedProcessor();
+    auto draw = [&](juce::int64 seed, double t, float v) {
+        EyeView view(*processor);
+        view.setBounds(0, 0, 600, 200);
+        view.setRandomSeed(seed);
+        juce::Image image(juce::Image::ARGB, 600, 200, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        view.paintFrame(g, v, 0.5f, t);
+        return image;
+    };
+    auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(same(draw(11, 4.2, 0.9f), draw(11, 4.2, 0.9f)));
+    EXPECT_FALSE(same(draw(11, 4.2, 0.9f), draw(12, 4.2, 0.9f)));
+    EXPECT_FALSE(same(draw(11, 4.2, 0.2f), draw(11, 4.2, 0.9f)));
+}
+
+} // namespace

@@ -46,11 +46,12 @@ void paintLoop(benchmark::State& state, juce::Component& view, Paint&& paint)
     const float scale = static_cast<float>(state.range(0));
     juce::Image target(juce::Image::ARGB, juce::roundToInt(view.getWidth() * scale),
                        juce::roundToInt(view.getHeight() * scale), true, juce::SoftwareImageType());
+    // The window's background under the view, painted once: the loop times the view alone.
+    juce::Graphics(target).fillAll(vlkui::BG);
     for (auto _ : state)
     {
         juce::Graphics g(target);
         g.addTransform(juce::AffineTransform::scale(scale));
-        g.fillAll(vlkui::BG);
         paint(g);
         benchmark::ClobberMemory();
     }

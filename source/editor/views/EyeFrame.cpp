@@ -37,6 +37,13 @@ float Frame::veinOffset(int j) const noexcept
     return static_cast<float>(j - (n + 1) / 2) * halfHeight / static_cast<float>(n + 2);
 }
 
+juce::Rectangle<float> Frame::reach() const noexcept
+{
+    // The longest ray ends at 1.12r + 0.28r x 1.4 = 1.512r; the glow's rim is at 1.5r.
+    const float half = 1.52f * radius + 3.0f;
+    return { eye.x - half, eye.y - half, 2.0f * half, 2.0f * half };
+}
+
 Frame frame(float energy, float peak, double seconds, float w, float h) noexcept
 {
     Frame f;

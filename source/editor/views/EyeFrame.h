@@ -55,6 +55,9 @@ struct Frame
     float rayReach(int i) const noexcept;
     // Offset k_j of vein j along the eye's height.
     float veinOffset(int j) const noexcept;
+    // The box around the drawing centre that every stroke of the eye and its
+    // glow stays inside (the longest ray plus its width).
+    juce::Rectangle<float> reach() const noexcept;
 };
 
 // w and h below 8 count as 8.

@@ -64,7 +64,7 @@ int randomBelow(juce::Random& rng, int n) noexcept
     return std::min(static_cast<int>(unitRandom(rng) * static_cast<float>(n)), n - 1);
 }
 
-void drips(juce::Image& image, float amount, juce::Random& rng)
+void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
 {
     Pixels px(image);
     if (! px.usable())
@@ -84,6 +84,8 @@ void drips(juce::Image& image, float amount, juce::Random& rng)
         const int rows = static_cast<int>(length);
         const int end = std::min(y + rows, H);
         const int lastColumn = std::min(x + 1 + randomBelow(rng, 3), W);
+        if (written != nullptr && end > y)
+            written->add({ x, y, lastColumn - x, end - y });
         for (int row = y; row < end; ++row)
         {
             const float fraction = (1.0f - static_cast<float>(row - y) / static_cast<float>(rows)) * kDripPull;
@@ -93,7 +95,7 @@ void drips(juce::Image& image, float amount, juce::Random& rng)
     }
 }
 
-void blocks(juce::Image& image, float amount, juce::Random& rng)
+void blocks(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
 {
     Pixels px(image);
     if (! px.usable())
@@ -118,13 +120,15 @@ void blocks(juce::Image& image, float amount, juce::Random& rng)
 
         const int right = std::min(x0 + size * (1 + randomBelow(rng, 3)), W);
         const int bottom = std::min(y0 + size, H);
+        if (written != nullptr)
+            written->add({ x0, y0, right - x0, bottom - y0 });
         for (int row = y0; row < bottom; ++row)
             for (int column = x0; column < right; ++column)
                 px.at(column, row) = colour;
     }
 }
 
-void tearLine(juce::Image& image, float amount, juce::Random& rng)
+void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
 {
     Pixels px(image);
     if (! px.usable())
@@ -139,6 +143,8 @@ void tearLine(juce::Image& image, float amount, juce::Random& rng)
     const int shift = 3 + randomBelow(rng, std::max(2, static_cast<int>(0.06f * amount * static_cast<float>(W))));
     const bool toRight = rng.nextBool();
 
+    if (written != nullptr)
+        written->add({ 0, y0, W, bottom - y0 });
     std::vector<juce::PixelARGB> row(static_cast<size_t>(W));
     juce::PixelARGB empty;
     empty.setARGB(0, 0, 0, 0);
@@ -154,13 +160,13 @@ void tearLine(juce::Image& image, float amount, juce::Random& rng)
     }
 }
 
-void glitch(juce::Image& image, float amount, juce::Random& rng)
+void glitch(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
 {
     if (! image.isValid() || image.getFormat() != juce::Image::ARGB)
         return;
-    drips(image, amount, rng);
-    blocks(image, amount, rng);
-    tearLine(image, amount, rng);
+    drips(image, amount, rng, written);
+    blocks(image, amount, rng, written);
+    tearLine(image, amount, rng, written);
 }
 
 } // namespace vlkui::eye

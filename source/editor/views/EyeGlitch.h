@@ -18,11 +18,12 @@ float unitRandom(juce::Random& rng) noexcept;
 int randomBelow(juce::Random& rng, int n) noexcept;
 
 // The three stages, in the order the glitch runs them, with glitch amount G.
-void drips(juce::Image& image, float amount, juce::Random& rng);
-void blocks(juce::Image& image, float amount, juce::Random& rng);
-void tearLine(juce::Image& image, float amount, juce::Random& rng);
+// Each adds the rectangles it wrote to `written` when one is given.
+void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
+void blocks(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
+void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
 
 // All three. Images that are not ARGB are left alone.
-void glitch(juce::Image& image, float amount, juce::Random& rng);
+void glitch(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
 
 } // namespace vlkui::eye

@@ -12,6 +12,10 @@ namespace
 constexpr float kTwoPi = 6.2831853071795864f;
 const juce::Colour kIris { 0xFF3A2A22 };
 const juce::uint8 kRayAlpha = 0xcc;
+constexpr float kGlowReach = 1.5f;   // glow radius, in r
+constexpr float kShineReach = 1.4f;  // shine gradient radius, in r
+constexpr float kShineHeight = 0.95f; // shine's half height, in r
+constexpr float kGhostStretch = 12.0f;
 
 // The offscreen image follows the physical pixels the view lands on (the
 // window is scaled as a whole), within sane limits.
@@ -37,6 +41,25 @@ void fillDisc(juce::Graphics& g, juce::Point<float> centre, float diameter)
 {
     g.fillEllipse(centre.x - diameter / 2.0f, centre.y - diameter / 2.0f, diameter, diameter);
 }
+
+// A radial gradient at full strength in a sprite of w x h pixels, centred.
+juce::Image gradientSprite(int w, int h, float radius, juce::Colour inner, juce::Colour outer)
+{
+    juce::Image sprite(juce::Image::ARGB, std::max(1, w), std::max(1, h), true, juce::SoftwareImageType());
+    juce::Graphics g(sprite);
+    const juce::Point<float> c { static_cast<float>(w) / 2.0f, static_cast<float>(h) / 2.0f };
+    g.setGradientFill(juce::ColourGradient(inner, c, outer, { c.x + radius, c.y }, true));
+    g.fillEllipse(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+    return sprite;
+}
+
+// Lays a sprite down centred on c, at whole pixels.
+void drawCentred(juce::Graphics& g, const juce::Image& sprite, juce::Point<float> c, float opacity)
+{
+    g.setOpacity(opacity);
+    g.drawImageAt(sprite, juce::roundToInt(c.x - static_cast<float>(sprite.getWidth()) / 2.0f),
+                  juce::roundToInt(c.y - static_cast<float>(sprite.getHeight()) / 2.0f));
+}
 } // namespace
 
 EyeView::EyeView(VlkProcessor& p) : processor(p)
@@ -51,6 +74,29 @@ void EyeView::paint(juce::Graphics& g)
     paintFrame(g, d.energy(), d.peak(), clock ? clock() : realSeconds());
 }
 
+void EyeView::prepareSprites(float radius)
+{
+    if (radius == spriteRadius)
+        return;
+    spriteRadius = radius;
+    const int glow = juce::roundToInt(2.0f * kGlowReach * radius) + 2;
+    glowSprite = gradientSprite(glow, glow, kGlowReach * radius, vlkui::BLOOD, vlkui::BLOOD.withAlpha(0.0f));
+    shineSprite = gradientSprite(juce::roundToInt(2.0f * kShineReach * radius),
+                                 juce::roundToInt(2.0f * kShineHeight * radius), kShineReach * radius, vlkui::BONE,
+                                 vlkui::BLOOD.withAlpha(0.0f));
+}
+
+void EyeView::drawPicture(juce::Graphics& g, const vlkui::eye::Frame& f, float sx, float sy)
+{
+    prepareSprites(f.radius * sx);
+    drawCentred(g, glowSprite, { f.eye.x * sx, f.eye.y * sy }, f.glowAlpha);
+    g.setOpacity(1.0f);
+
+    const juce::Graphics::ScopedSaveState units(g);
+    g.addTransform(juce::AffineTransform::scale(sx, sy));
+    drawEyeStrokes(g, f);
+}
+
 void EyeView::paintFrame(juce::Graphics& g, float energy, float peak, double seconds)
 {
     const auto f = vlkui::eye::frame(energy, peak, seconds, static_cast<float>(getWidth()),
@@ -63,41 +109,56 @@ void EyeView::paintFrame(juce::Graphics& g, float energy, float peak, double sec
     if (! image.isValid() || image.getWidth() != imageWidth || image.getHeight() != imageHeight)
         image = juce::Image(juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
     else
-        image.clear(image.getBounds());
+        for (const auto& r : drawn)
+            image.clear(r);
 
     const float sx = static_cast<float>(imageWidth) / f.width;
     const float sy = static_cast<float>(imageHeight) / f.height;
+    const auto bounds = image.getBounds();
+    drawn.clear();
+    drawn.add(f.reach().transformedBy(juce::AffineTransform::scale(sx, sy)).getSmallestIntegerContainer()
+                  .getIntersection(bounds));
     {
         juce::Graphics ig(image);
-        ig.addTransform(juce::AffineTransform::scale(sx, sy));
-        drawEye(ig, f);
+        drawPicture(ig, f, sx, sy);
     }
-    vlkui::eye::glitch(image, f.glitch, rng);
+    vlkui::eye::glitch(image, f.glitch, rng, &drawn);
 
-    const auto c = f.centre;
-    const float r = f.radius;
-    g.setGradientFill(juce::ColourGradient(vlkui::BONE.withAlpha(f.shineAlpha), c, vlkui::BLOOD.withAlpha(0.0f),
-                                           { c.x + 1.4f * r, c.y }, true));
-    g.fillEllipse(c.x - 1.4f * r, c.y - 0.95f * r, 2.8f * r, 1.9f * r);
+    // Back on the view at physical pixels, so the image lands pixel for pixel.
+    const juce::Graphics::ScopedSaveState physical(g);
+    g.addTransform(juce::AffineTransform::scale(1.0f / sx, 1.0f / sy));
 
-    const auto toView = juce::AffineTransform::scale(1.0f / sx, 1.0f / sy);
-    g.drawImageTransformed(image, toView);
+    drawCentred(g, shineSprite, { f.centre.x * sx, f.centre.y * sy }, f.shineAlpha);
 
-    const juce::Graphics::ScopedSaveState ghost(g);
+    // Only what this frame drew: the rest of the image is transparent.
+    {
+        const juce::Graphics::ScopedSaveState main(g);
+        juce::RectangleList<int> area;
+        for (const auto& r : drawn)
+            area.add(r.expanded(1));
+        g.reduceClipRegion(area);
+        g.setOpacity(1.0f);
+        g.drawImageAt(image, 0, 0);
+    }
+
+    // The ghost: faint and stretched by a few per cent, where nearest-pixel
+    // sampling looks the same as smooth sampling and costs far less.
+    const auto stretch = juce::AffineTransform::scale((f.width + kGhostStretch) / f.width, 1.0f)
+                             .translated(-kGhostStretch / 2.0f * sx, 0.0f);
+    juce::RectangleList<int> ghostArea;
+    for (const auto& r : drawn)
+        ghostArea.add(r.toFloat().transformedBy(stretch).getSmallestIntegerContainer().expanded(1));
+    g.reduceClipRegion(ghostArea);
     g.setOpacity(f.ghostOpacity);
-    g.drawImageTransformed(image, toView.scaled((f.width + 12.0f) / f.width, 1.0f).translated(-6.0f, 0.0f));
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(image, stretch);
 }
 
-void EyeView::drawEye(juce::Graphics& g, const vlkui::eye::Frame& f) const
+void EyeView::drawEyeStrokes(juce::Graphics& g, const vlkui::eye::Frame& f)
 {
     const auto c = f.eye;
     const float r = f.radius;
     const juce::Colour ringColour = f.redRing ? vlkui::BLOOD : vlkui::BONE;
-
-    // Glow
-    g.setGradientFill(juce::ColourGradient(vlkui::BLOOD.withAlpha(f.glowAlpha), c, vlkui::BLOOD.withAlpha(0.0f),
-                                           { c.x + 1.5f * r, c.y }, true));
-    fillDisc(g, c, 3.0f * r);
 
     // Rays, clockwise from straight up
     for (int i = 0; i < vlkui::eye::kNumRays; ++i)

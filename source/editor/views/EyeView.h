@@ -30,11 +30,25 @@ public:
     // The offscreen picture of the last frame, in physical pixels.
     const juce::Image& offscreen() const noexcept { return image; }
 
+    // Draws the eye before its glitch stage into `g`, which maps view units
+    // to image pixels by (sx, sy): glow, rays, ring, triangle, the eye and
+    // everything in it, brows and tear.
+    void drawPicture(juce::Graphics& g, const vlkui::eye::Frame& f, float sx, float sy);
+
 private:
-    void drawEye(juce::Graphics& g, const vlkui::eye::Frame& f) const;
+    // Glow and shine are radial gradients that depend on the frame only by
+    // their strength: they are drawn once per size into these sprites at full
+    // strength and laid down with the frame's opacity.
+    void prepareSprites(float radius);
+    static void drawEyeStrokes(juce::Graphics& g, const vlkui::eye::Frame& f);
 
     VlkProcessor& processor;
     juce::Image image;
+    // What the last frame wrote into `image`: the only part to clear and to draw.
+    juce::RectangleList<int> drawn;
+    juce::Image glowSprite;
+    juce::Image shineSprite;
+    float spriteRadius = -1.0f;
     juce::Random rng;
     std::function<double()> clock;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -281,6 +282,38 @@ TEST(EyeView, OffscreenImageFollowsThePhysicalScaleAndTinySizes)
         EXPECT_EQ(view.offscreen().getWidth(), c.imageW) << c.w << " x " << c.h << " at " << c.scale;
         EXPECT_EQ(view.offscreen().getHeight(), c.imageH) << c.w << " x " << c.h << " at " << c.scale;
     }
+}
+
+// Only the eye's reach is cleared and redrawn each frame: nothing the picture
+// draws may fall outside it, at any energy, time, size or scale.
+TEST(EyeView, PictureStaysInsideItsReach)
+{
+    auto processor = viewtest::preparedProcessor();
+    EyeView view(*processor);
+    for (const auto size : { juce::Point<int>(600, 200), juce::Point<int>(200, 600), juce::Point<int>(9, 9) })
+        for (const float scale : { 1.0f, 2.0f })
+            for (const float v : { 0.0f, 0.08f, 0.5f, 0.9f, 1.3f })
+                for (const double t : { 0.05, 1.0, 17.3, 12345.678 })
+                {
+                    const auto f = eye::frame(v, 1.0f, t, static_cast<float>(size.x), static_cast<float>(size.y));
+                    const int w = juce::roundToInt(f.width * scale), h = juce::roundToInt(f.height * scale);
+                    juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+                    {
+                        juce::Graphics g(image);
+                        view.drawPicture(g, f, scale, scale);
+                    }
+                    const auto reach = f.reach().transformedBy(juce::AffineTransform::scale(scale))
+                                           .getSmallestIntegerContainer();
+                    const auto stray = [&]() -> std::optional<juce::Point<int>> {
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x)
+                                if (! reach.contains(x, y) && image.getPixelAt(x, y).getAlpha() != 0)
+                                    return juce::Point<int>(x, y);
+                        return std::nullopt;
+                    }();
+                    EXPECT_FALSE(stray.has_value()) << size.x << " x " << size.y << " at " << scale << ", v " << v
+                                                    << ", t " << t << ": drawn at " << stray->toString();
+                }
 }
 
 TEST(EyeView, SameSeedAndTimeDrawTheSameFrame)

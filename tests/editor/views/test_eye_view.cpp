@@ -186,6 +186,33 @@ TEST(EyeGlitch, NeverWritesOutsideTheImageForAnySize)
     EXPECT_GT(changedInside, 4 * 40 * 40 / 2);
 }
 
+// The view clears and composites only the rectangles the glitch reports, so
+// every pixel it changes must lie in one of them.
+TEST(EyeGlitch, ReportsEveryPixelItWrites)
+{
+    for (const auto size : { juce::Point<int>(600, 200), juce::Point<int>(97, 31), juce::Point<int>(8, 8) })
+        for (const float amount : { 0.12f, 0.6f, 1.0f })
+            for (juce::int64 seed = 1; seed <= 20; ++seed)
+            {
+                juce::Image image(juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+                image.clear({ size.x / 4, size.y / 4, size.x / 2, size.y / 2 }, juce::Colours::orange);
+                const auto before = image.createCopy();
+
+                juce::Random rng(seed);
+                juce::RectangleList<int> written;
+                eye::glitch(image, amount, rng, &written);
+
+                for (int y = 0; y < size.y; ++y)
+                    for (int x = 0; x < size.x; ++x)
+                        if (image.getPixelAt(x, y) != before.getPixelAt(x, y) && ! written.containsPoint({ x, y }))
+                        {
+                            ADD_FAILURE() << size.x << " x " << size.y << ", G " << amount << ", seed " << seed
+                                          << ": unreported write at " << x << ", " << y;
+                            return;
+                        }
+            }
+}
+
 TEST(EyeGlitch, TransparentPixelsMakeNoDrips)
 {
     constexpr int w = 64, h = 64;

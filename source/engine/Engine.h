@@ -164,7 +164,10 @@ private:
     void runRolls(double position) noexcept;
     void runReleases(double position) noexcept;
     void onTransportStop() noexcept;
-    void scheduleLeadOff(double beat, float note) noexcept;
+    // `started` holds the notes of the step being played: the eviction of a
+    // full list never releases one of them.
+    void scheduleLeadOff(double beat, float note, const float* started, int numStarted) noexcept;
+    void releasePendingLeadOffs() noexcept;
     Step fillStep(int u) const noexcept;
     Step buildStep(int u) const noexcept;
     void publishEnergy(bool wasRunning, float blockPeak) noexcept;

@@ -101,7 +101,7 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     engine.applySwitches();
 
     for (const auto metadata : midi)
-        handleMidi(metadata.getMessage());
+        handleMidi(metadata.data, metadata.numBytes);
     midi.clear();
 
     bool playing = false;

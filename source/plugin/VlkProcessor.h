@@ -108,7 +108,7 @@ public:
 private:
     void applyParameters() noexcept;
     void loadProgram(int index);
-    void handleMidi(const juce::MidiMessage& m) noexcept;
+    void handleMidi(const juce::uint8* data, int numBytes) noexcept;
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
 
     std::vector<float> monoScratch;

@@ -142,6 +142,10 @@ public:
     std::atomic<const Style*> summonMoodStyle { nullptr };
     std::atomic<const Style*> summonLeadStyle { nullptr };
     std::atomic<bool> summonPending { false };
+    // The ticket (argument b) of the last summon that carried one: a program
+    // load tags its seeded summon, and its own settings wait until the
+    // parameter mirror has taken this summon. Stored after summonPending.
+    std::atomic<std::int32_t> summonTicket { 0 };
     Step lastSteps[kNumTracks];
     bool prevAcidSlide = false;
 

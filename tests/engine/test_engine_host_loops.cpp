@@ -29,15 +29,6 @@ int leadVoicesHeld(const Engine& e)
     return n;
 }
 
-// A voice started during the last block that is already in its release.
-bool newVoiceReleasing(const Engine& e, double blockSeconds)
-{
-    for (const auto& v : e.lead.voices)
-        if (v.active && v.time <= blockSeconds && v.adsr.stage == 4)
-            return true;
-    return false;
-}
-
 // Plays `passes` times through the host loop [start, end), splitting the
 // block at the loop end as hosts do, and calls `afterBlock` after each block.
 void playLoop(Engine& e, double start, double end, int passes, const std::function<void(int)>& afterBlock)
@@ -91,19 +82,28 @@ TEST(HostLoops, LeadReleasesAtTheLoopEndNeitherHangNorPileUp)
             d->pattern.tracks[kLead].steps[0].gate = kTie;
         d.play();
 
-        int maxHeld = 0, releasedInsideLoop = 0, startedReleasing = 0;
+        int maxHeld = 0, releasedInsideLoop = 0, notesStarted = 0, startedAndHeld = 0;
         std::size_t maxPending = 0;
-        playLoop(d.get(), 0.0, c.loopEnd, kPasses, [&](int n) {
-            maxHeld = std::max(maxHeld, leadVoicesHeld(d.get()));
+        std::int64_t stepBefore = -1;
+        playLoop(d.get(), 0.0, c.loopEnd, kPasses, [&](int) {
+            const int held = leadVoicesHeld(d.get());
+            maxHeld = std::max(maxHeld, held);
             maxPending = std::max(maxPending, d->leadOffs.size());
-            startedReleasing += newVoiceReleasing(d.get(), n / kRate) ? 1 : 0;
-            if (d->leadOffs.empty() && d->lastStep == 3 && leadVoicesHeld(d.get()) == 0)
+            // A block is far shorter than the note: the voice it started still holds.
+            if (d->lastStep == 3 && stepBefore != 3)
+            {
+                ++notesStarted;
+                startedAndHeld += held == 1 ? 1 : 0;
+            }
+            if (d->leadOffs.empty() && d->lastStep == 3 && held == 0)
                 ++releasedInsideLoop;
+            stepBefore = d->lastStep;
         });
 
         EXPECT_LE(maxHeld, 1);
         EXPECT_LE(maxPending, 1u);
-        EXPECT_EQ(startedReleasing, 0);
+        EXPECT_EQ(notesStarted, kPasses);
+        EXPECT_EQ(startedAndHeld, kPasses);
         EXPECT_EQ(releasedInsideLoop > 0, c.releaseInsideLoop);
         // After the last jump nothing is left to sound on.
         float l[1], r[1];
@@ -166,10 +166,9 @@ TEST(HostLoops, EvictionNeverReleasesANoteOfTheStepJustStarted)
         const auto capacity = d->leadOffs.capacity();
 
         d.play();
-        d.render(64);
+        d.render(1); // the step starts on the first sample
         EXPECT_EQ(d->leadOffs.size(), capacity);
         EXPECT_EQ(d->leadOffs.capacity(), capacity);
-        EXPECT_EQ(leadVoicesHeld(d.get()), c.noteCount);
-        EXPECT_FALSE(newVoiceReleasing(d.get(), 1.0));
+        EXPECT_EQ(leadVoicesHeld(d.get()), c.noteCount); // every note of the step still holds
     }
 }

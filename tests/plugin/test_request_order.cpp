@@ -60,11 +60,19 @@ const juce::MemoryBlock& savedState()
     return block;
 }
 
-ObservableState restoredObservation()
+ObservableState observationAfterRestoring(const juce::MemoryBlock& block)
 {
     VlkProcessor fresh;
-    restoreState(fresh, savedState());
+    restoreState(fresh, block);
     return observe(fresh);
+}
+
+// The saved state with one parameter changed.
+juce::MemoryBlock savedStateWith(const char* id, float value)
+{
+    auto xml = xmlOf(savedState());
+    xml->getChildByAttribute("id", id)->setAttribute("value", value);
+    return blockOf(*xml);
 }
 
 // The pattern program `index` generates with this rig's key.
@@ -83,8 +91,10 @@ void fromAnotherThread(const std::function<void()>& call)
 }
 
 // Calls `during` on another thread at the first parameter change the message
-// thread makes after arming, and waits (briefly) for it there: a restore
-// that could land in the middle of the timer's work lands there.
+// thread makes, and waits (briefly) for it there: a restore that could land
+// in the middle of the timer's work lands there. (JUCE holds that
+// parameter's listener lock meanwhile, so a restore that changes the same
+// parameter would wait for it anyway.)
 struct InterruptTimerWork : juce::AudioProcessorListener
 {
     explicit InterruptTimerWork(VlkProcessor& processor, std::function<void()> call)
@@ -136,7 +146,8 @@ TEST(RequestOrder, TheLastRequestWins)
     struct Case
     {
         const char* name;
-        std::function<void(VlkProcessor&)> act;
+        // Returns the state block it restored, if any.
+        std::function<juce::MemoryBlock(VlkProcessor&)> act;
         Expect expect;
         int blockSize = 512;
         int gapMs = 10;
@@ -147,55 +158,69 @@ TEST(RequestOrder, TheLastRequestWins)
           [](VlkProcessor& p) {
               fromAnotherThread([&] { p.setCurrentProgram(kProgramA); });
               p.setCurrentProgram(kProgramB);
+              return juce::MemoryBlock();
           },
           Expect::ProgramB },
         { "B on the message thread, then off-thread A",
           [](VlkProcessor& p) {
               p.setCurrentProgram(kProgramB);
               fromAnotherThread([&] { p.setCurrentProgram(kProgramA); });
+              return juce::MemoryBlock();
           },
           Expect::ProgramA },
         { "off-thread A, then a restore",
           [](VlkProcessor& p) {
               fromAnotherThread([&] { p.setCurrentProgram(kProgramA); });
               restoreState(p, savedState());
+              return savedState();
           },
           Expect::Restored },
         { "a NEW SOUND decided, then B",
           [](VlkProcessor& p) {
               p.postCommand(vlk::Command::make(vlk::CommandKind::NewSound));
               render(p, 64, 64);
-              ASSERT_NE(p.engine.soundRequest.load(), 0);
+              EXPECT_NE(p.engine.soundRequest.load(), 0);
               p.setCurrentProgram(kProgramB);
+              return juce::MemoryBlock();
           },
           Expect::ProgramB },
         { "a NEW SOUND still in the ring, then B",
           [](VlkProcessor& p) {
               p.postCommand(vlk::Command::make(vlk::CommandKind::NewSound));
               p.setCurrentProgram(kProgramB);
+              return juce::MemoryBlock();
           },
           Expect::ProgramB },
         { "B with 8192-sample blocks",
           [](VlkProcessor& p) {
               p.setCurrentProgram(kProgramB);
               runMessageLoop(186); // the first block comes a block's time later
+              return juce::MemoryBlock();
           },
           Expect::ProgramB, 8192, 186 },
         { "B while no blocks run for 400 ms, then blocks",
           [](VlkProcessor& p) {
               p.setCurrentProgram(kProgramB);
               runMessageLoop(400);
+              return juce::MemoryBlock();
           },
           Expect::ProgramB },
         { "a restore from another thread while the timer mirrors a summon",
           [](VlkProcessor& p) {
               p.postCommand(vlk::Command::make(vlk::CommandKind::Summon, 4242));
               render(p, 64, 64);
-              ASSERT_TRUE(p.engine.summonPending.load());
-              InterruptTimerWork restore(p, [&] { restoreState(p, savedState()); });
+              EXPECT_TRUE(p.engine.summonPending.load());
+              // The mirror's first parameter keeps the value the mirror gives
+              // it, so the restore waits for nothing JUCE holds; the rest of
+              // the ten differ.
+              const vlk::Style* feel = p.engine.summonMoodStyle.load();
+              EXPECT_TRUE(feel->kit != 4 || feel->swing != 0.3f);
+              const auto block = savedStateWith("acidCut", feel->acidCut);
+              InterruptTimerWork restore(p, [&] { restoreState(p, block); });
               p.timerCallback();
               EXPECT_TRUE(restore.started);
               EXPECT_FALSE(restore.finishedInside);
+              return block;
           },
           Expect::Restored },
         { "a restore from another thread while the timer loads a deferred program",
@@ -205,19 +230,19 @@ TEST(RequestOrder, TheLastRequestWins)
               p.timerCallback();
               EXPECT_TRUE(restore.started);
               EXPECT_FALSE(restore.finishedInside);
+              return savedState();
           },
           Expect::Restored },
     };
 
     const Bytes patternA = programPattern(kProgramA), patternB = programPattern(kProgramB);
-    const ObservableState restored = restoredObservation();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         Rig rig;
         VlkProcessor& p = rig.p;
-        c.act(p);
+        const juce::MemoryBlock restoredBlock = c.act(p);
         ASSERT_TRUE(settle(p, c.blockSize, c.gapMs));
 
         switch (c.expect)
@@ -233,9 +258,9 @@ TEST(RequestOrder, TheLastRequestWins)
                 break;
             }
             case Expect::Restored:
-                EXPECT_TRUE(observe(p) == restored);
+                EXPECT_TRUE(observe(p) == observationAfterRestoring(restoredBlock));
                 EXPECT_EQ(p.getCurrentProgram(), 30);
-                EXPECT_FLOAT_EQ(parameterValue(p, "acidCut"), 0.11f);
+                EXPECT_FLOAT_EQ(parameterValue(p, "drive"), 0.9f);
                 break;
         }
     }

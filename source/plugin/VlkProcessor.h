@@ -120,7 +120,8 @@ private:
     std::vector<float> monoScratch;
 
     // Serialises the work that turns requests into parameters, pattern and
-    // program: the timer's tick, program loads, and state save and restore.
+    // program: the timer's tick, program loads, state save and restore, and
+    // the MIDI import.
     // Hosts may call the state functions on a thread of their own while the
     // timer runs on the message thread (LV2 on Linux does); without this a
     // restore could land between the timer taking a summon or a deferred

@@ -121,11 +121,11 @@ private:
 
     // Serialises the work that turns requests into parameters, pattern and
     // program: the timer's tick, program loads, state save and restore, and
-    // the MIDI import.
-    // Hosts may call the state functions on a thread of their own while the
-    // timer runs on the message thread (LV2 on Linux does); without this a
-    // restore could land between the timer taking a summon or a deferred
-    // program and writing it. Never taken on the audio thread.
+    // the MIDI import. Hosts may call the state functions on a thread of
+    // their own while the timer runs on the message thread (LV2 on Linux
+    // does); without this a restore could land between the timer taking a
+    // summon or a deferred program and writing it. Never taken on the audio
+    // thread.
     juce::CriticalSection requestLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VlkProcessor)

@@ -2,7 +2,7 @@
 # Installs what is missing, builds Velkor with its tests and benchmarks
 # (Release, in build/), runs every test -- including the host test that loads
 # the built VST3 and LV2 binaries and the stand-alone smoke test -- then
-# builds the engine and plug-in tests with AddressSanitizer and
+# builds the engine, plug-in and editor tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-sanitize/) and runs them. A failed
 # build stops the run; failed tests are reported at the end. The exit status
 # is non-zero on any failure. Running it again only rebuilds what changed.

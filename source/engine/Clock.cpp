@@ -197,12 +197,15 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
         case kLead:
         {
             const double off = stepStart + (nextIsTie ? kLeadTiedGate : kLeadGate);
-            for (int k = 0; k < s.usableNotes(); ++k)
+            const int count = s.usableNotes();
+            float started[kMaxStepNotes] = {};
+            for (int k = 0; k < count; ++k)
             {
-                const float note = static_cast<float>(s.notes[k] + transpose);
-                lead.noteOn(note, v, params.lead);
-                scheduleLeadOff(off, note);
+                started[k] = static_cast<float>(s.notes[k] + transpose);
+                lead.noteOn(started[k], v, params.lead);
             }
+            for (int k = 0; k < count; ++k)
+                scheduleLeadOff(off, started[k], started, count);
             break;
         }
 
@@ -218,7 +221,7 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
     }
 }
 
-void Engine::scheduleLeadOff(double beat, float note) noexcept
+void Engine::scheduleLeadOff(double beat, float note, const float* started, int numStarted) noexcept
 {
     if (leadOffs.size() < leadOffs.capacity())
     {
@@ -227,11 +230,23 @@ void Engine::scheduleLeadOff(double beat, float note) noexcept
     }
     // Only entries left over from stopped timelines can fill the reserved
     // list; those lie furthest ahead. Let the furthest one go rather than
-    // allocate here.
+    // allocate here -- but a note of this very step stays held: the new
+    // entry releases that pitch in time.
     auto furthest = std::max_element(leadOffs.begin(), leadOffs.end(),
                                      [](const LeadOff& a, const LeadOff& b) { return a.beat < b.beat; });
-    lead.noteOff(furthest->note);
+    if (std::find(started, started + numStarted, furthest->note) == started + numStarted)
+        lead.noteOff(furthest->note);
     *furthest = { beat, note };
+}
+
+// The host jumped back (a loop, a relocation): releases scheduled on the
+// timeline it left would only fire once the position passes them again, so
+// they fire now.
+void Engine::releasePendingLeadOffs() noexcept
+{
+    for (const auto& off : leadOffs)
+        lead.noteOff(off.note);
+    leadOffs.clear();
 }
 
 void Engine::runRolls(double position) noexcept

@@ -63,7 +63,13 @@ void Engine::exec(const Command& c) noexcept
     {
         case CommandKind::Summon:
             pushHistory();
+            // A program's summon replaces the whole sound: a NEW SOUND decided
+            // before it belongs to the sound the program replaces.
+            if (c.b != 0)
+                soundRequest.store(0);
             summonNow();
+            if (c.b != 0)
+                summonTicket.store(c.b, std::memory_order_release);
             setMessage("SUMMONED");
             break;
 

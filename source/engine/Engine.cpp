@@ -55,6 +55,11 @@ void Engine::prepare(float rate)
 
 namespace
 {
+// A host position this far behind where the last block ended is a jump back
+// (a loop or a relocation), not the rounding of a host tempo or a tempo ramp
+// inside a block.
+constexpr double kHostJumpBackBeats = 1.0 / 16.0;
+
 // The tempo in use: the host's when it gives one, else the pattern's own.
 // A restored pattern may hold any float; keep the clock arithmetic finite.
 float tempoInUse(double hostBpm, float patternBpm) noexcept
@@ -79,7 +84,10 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
     const double secondsPerSample = 1.0 / static_cast<double>(sampleRate);
 
     const bool p = playing;
-    double position = (hostPlaying && p && std::isfinite(hostBeats)) ? hostBeats : ownBeats;
+    const bool followsHost = hostPlaying && p && std::isfinite(hostBeats);
+    double position = followsHost ? hostBeats : ownBeats;
+    if (followsHost && hostBeats < ownBeats - kHostJumpBackBeats)
+        releasePendingLeadOffs();
     float blockPeak = 0.0f;
 
     if (numSamples >= 1)

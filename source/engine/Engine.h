@@ -142,6 +142,10 @@ public:
     std::atomic<const Style*> summonMoodStyle { nullptr };
     std::atomic<const Style*> summonLeadStyle { nullptr };
     std::atomic<bool> summonPending { false };
+    // The ticket (argument b) of the last summon that carried one: a program
+    // load tags its seeded summon, and its own settings wait until the
+    // parameter mirror has taken this summon. Stored after summonPending.
+    std::atomic<std::int32_t> summonTicket { 0 };
     Step lastSteps[kNumTracks];
     bool prevAcidSlide = false;
 
@@ -164,7 +168,10 @@ private:
     void runRolls(double position) noexcept;
     void runReleases(double position) noexcept;
     void onTransportStop() noexcept;
-    void scheduleLeadOff(double beat, float note) noexcept;
+    // `started` holds the notes of the step being played: the eviction of a
+    // full list never releases one of them.
+    void scheduleLeadOff(double beat, float note, const float* started, int numStarted) noexcept;
+    void releasePendingLeadOffs() noexcept;
     Step fillStep(int u) const noexcept;
     Step buildStep(int u) const noexcept;
     void publishEnergy(bool wasRunning, float blockPeak) noexcept;

@@ -101,6 +101,8 @@ void VlkProcessor::importMidiFile(const juce::File& file)
     if (! imported)
         return;
 
+    // Ordered with a restore a host may run on another thread at the same time.
+    const juce::ScopedLock requests(requestLock);
     suspendProcessing(true);
     engine.pattern.tracks[imported->trackIndex] = imported->track;
     suspendProcessing(false);

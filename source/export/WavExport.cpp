@@ -37,6 +37,50 @@ std::unique_ptr<vlk::Engine, EngineDeleter> makeZeroedEngine()
     return std::unique_ptr<vlk::Engine, EngineDeleter>(new (memory) vlk::Engine());
 }
 
+// The stream the WAV writer owns and deletes: it passes everything on to the
+// real stream, which outlives the writer so that its last flush can be
+// checked, and remembers any write or seek that failed -- the writer ignores
+// the result of its final header write.
+class CheckedStream final : public juce::OutputStream
+{
+public:
+    CheckedStream(juce::OutputStream& target, bool& failedFlag) : out(target), failure(failedFlag) {}
+
+    void flush() override { out.flush(); }
+    bool setPosition(juce::int64 position) override { return note(out.setPosition(position)); }
+    juce::int64 getPosition() override { return out.getPosition(); }
+    bool write(const void* data, size_t numBytes) override { return note(out.write(data, numBytes)); }
+    bool writeRepeatedByte(juce::uint8 byte, size_t numTimes) override
+    {
+        return note(out.writeRepeatedByte(byte, numTimes));
+    }
+
+private:
+    bool note(bool ok) noexcept
+    {
+        failure = failure || ! ok;
+        return ok;
+    }
+
+    juce::OutputStream& out;
+    bool& failure;
+};
+
+std::unique_ptr<juce::OutputStream> openFileStream(const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileOutputStream>(file, 32768);
+    if (! stream->openedOk())
+        return nullptr;
+    return stream;
+}
+
+// A file stream reports a failed write of its buffer only in its status.
+bool streamStatusOk(juce::OutputStream& stream)
+{
+    auto* file = dynamic_cast<juce::FileOutputStream*>(&stream);
+    return file == nullptr || file->getStatus().wasOk();
+}
+
 } // namespace
 
 double loopTempo(double hostBpm, double patternBpm) noexcept
@@ -95,29 +139,36 @@ juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Patter
     return out;
 }
 
-bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target)
+bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
+                  const WavStreamOpener& open)
 {
     if (loop.getNumChannels() < 2 || loop.getNumSamples() < 1)
         return false;
     loops = std::max(loops, 1);
 
     return writeThroughTemporary(target, [&](const juce::File& temporary) {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary, 32768);
-        if (! stream->openedOk())
+        const auto stream = open ? open(temporary) : openFileStream(temporary);
+        if (stream == nullptr)
             return false;
 
+        bool failed = false;
+        auto checked = std::make_unique<CheckedStream>(*stream, failed);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), kLoopSampleRate, 2, kLoopBitsPerSample, {}, 0));
+            wav.createWriterFor(checked.get(), kLoopSampleRate, 2, kLoopBitsPerSample, {}, 0));
         if (writer == nullptr)
             return false;
-        stream.release(); // the writer owns it now
+        checked.release(); // the writer owns it now
 
         bool ok = true;
         for (int i = 0; i < loops && ok; ++i)
             ok = writer->writeFromAudioSampleBuffer(loop, 0, loop.getNumSamples());
-        writer.reset(); // completes the header
-        return ok;
+        writer.reset(); // writes the header with the final sizes
+
+        // Only a stream that took every byte, and a file whose buffer reached
+        // the disk, may replace the target.
+        stream->flush();
+        return ok && ! failed && streamStatusOk(*stream);
     });
 }
 

@@ -9,6 +9,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 namespace vlkexport
 {
 
@@ -30,8 +33,14 @@ int loopSamples(int steps, double tempo) noexcept;
 // a stereo buffer of loopSamples(loopSteps(pattern), tempo) samples.
 juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo);
 
+// Opens the stream a WAV file is written into; null when it cannot.
+using WavStreamOpener = std::function<std::unique_ptr<juce::OutputStream>(const juce::File& temporary)>;
+
 // Writes the loop `loops` times in a row as a 48 kHz, 24-bit stereo WAV
-// through a temporary file; false when nothing was written.
-bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target);
+// through a temporary file; false when nothing was written. The target is
+// replaced only when every byte, the final header included, reached the
+// stream. `open` replaces the file stream (tests hand in failing ones).
+bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
+                  const WavStreamOpener& open = {});
 
 } // namespace vlkexport

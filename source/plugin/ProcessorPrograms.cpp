@@ -1,21 +1,17 @@
 // Factory programs. Loading one resets the sound to its defaults (keeping the
-// master level and the key), picks the program's styles, generates its
-// pattern from its seed, and a moment later sets the program's own sound
-// parameters, so that they land after the summon's style-derived values.
+// master level and the key), picks the program's styles and generates its
+// pattern from its seed. The program's own sound parameters are set by the
+// timer tick that mirrors that summon's style-derived values, right after
+// them, so they land on top whatever the block size and however late the
+// audio thread runs the summon.
 
 #include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
 
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace
 {
-// The program's own list waits this long, past the first mirror of the
-// summon's values by the parameter timer.
-constexpr int kProgramListDelayMs = 120;
-
 bool keepsValueAcrossPrograms(const char* id) noexcept
 {
     return std::strcmp(id, "master") == 0 || std::strcmp(id, "key") == 0;
@@ -42,6 +38,9 @@ void VlkProcessor::setCurrentProgram(int index)
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        const juce::ScopedLock sl(requestLock);
+        // This request is later than one still waiting for the timer.
+        pendingProgram = -1;
         loadProgram(index);
         return;
     }
@@ -50,15 +49,27 @@ void VlkProcessor::setCurrentProgram(int index)
     // another host thread. Loading there would post commands from a second
     // producer thread, allocate, and (in the VST3 wrapper) change parameters
     // the host is never told about; the timer loads it on the message thread.
+    // No lock here: this may be the audio thread.
     currentProgram = index;
     pendingProgram = index;
 }
 
+int VlkProcessor::nextProgramGeneration() noexcept
+{
+    auto next = static_cast<int>(static_cast<unsigned>(programGeneration.load()) + 1u);
+    if (next == 0)
+        next = 1; // 0 means "no ticket" to the engine and "nothing waits" here
+    programGeneration = next;
+    return next;
+}
+
+// Called with requestLock held.
 void VlkProcessor::loadProgram(int index)
 {
     const vlk::Preset& preset = vlk::kPresets[index];
     currentProgram = index;
-    const int generation = ++programGeneration;
+    const int generation = nextProgramGeneration();
+    programListPending = 0; // an earlier load's list is superseded
 
     for (const auto& row : vlk::kParams)
         if (! keepsValueAcrossPrograms(row.id))
@@ -73,33 +84,33 @@ void VlkProcessor::loadProgram(int index)
         // The audio thread reads these fields; a block never sees them half-set.
         const juce::ScopedLock sl(getCallbackLock());
         applyParameters();
+        // A summon or NEW SOUND the engine decided before this load belongs to
+        // the sound the load replaces: mirrored later, it would overwrite the
+        // program's values.
+        engine.summonPending.store(false);
+        engine.soundRequest.store(0);
     }
 
-    postCommand(vlk::Command::make(vlk::CommandKind::Summon, static_cast<int>(preset.seed)));
+    if (postCommand(vlk::Command::make(vlk::CommandKind::Summon, static_cast<int>(preset.seed), generation)))
+    {
+        programListIndex = index;
+        programListPending = generation;
+    }
+    else
+    {
+        applyProgramList(index); // the ring was full: no summon to wait for
+    }
+}
 
-    std::vector<std::pair<const char*, float>> list;
-    list.reserve(static_cast<size_t>(preset.numParams));
+void VlkProcessor::applyProgramList(int index)
+{
+    const vlk::Preset& preset = vlk::kPresets[index];
     for (int i = 0; i < preset.numParams; ++i)
-        list.emplace_back(preset.params[i].id, preset.params[i].value);
-
-    programListPending = generation;
-    juce::Timer::callAfterDelay(kProgramListDelayMs,
-                                [self = juce::WeakReference<VlkProcessor>(this), generation, list = std::move(list)] {
-                                    auto* processor = self.get();
-                                    // Gone, or superseded by another program or a restored state.
-                                    if (processor == nullptr || processor->programGeneration.load() != generation)
-                                        return;
-                                    for (const auto& [id, value] : list)
-                                        processor->setParameterNotifying(id, value);
-                                    int expected = generation;
-                                    processor->programListPending.compare_exchange_strong(expected, 0);
-                                });
+        setParameterNotifying(preset.params[i].id, preset.params[i].value);
 }
 
 bool VlkProcessor::isSettled() const noexcept
 {
-    const int pendingList = programListPending.load();
-    const bool listWaits = pendingList != 0 && pendingList == programGeneration.load();
-    return pendingProgram.load() < 0 && ! listWaits && ! engine.hasPendingCommands()
+    return pendingProgram.load() < 0 && programListPending.load() == 0 && ! engine.hasPendingCommands()
            && ! engine.summonPending.load() && engine.soundRequest.load() == 0;
 }

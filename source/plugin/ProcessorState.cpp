@@ -6,12 +6,13 @@
 // restore checks everything before it changes anything, never trusts a size
 // written in the block, and fails silently, leaving the previous state.
 //
-// Both directions run on the message thread while the audio thread may be
-// playing. The engine's pattern data is copied under the processor's callback
-// lock, which every plug-in wrapper holds around processBlock: a saved block
-// never holds a half-updated pattern and a block never renders a half-restored
-// one. Encoding and decoding happen outside the lock, so it is held only for
-// the copies.
+// Both directions may run on any thread the host chooses while the audio
+// thread plays and the timer runs. The engine's pattern data is copied under
+// the processor's callback lock, which every plug-in wrapper holds around
+// processBlock: a saved block never holds a half-updated pattern and a block
+// never renders a half-restored one. The request lock orders a save or a
+// restore with the timer's tick and program loads, so neither sees the other
+// half done. Encoding and decoding happen outside both locks.
 
 #include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
@@ -161,6 +162,8 @@ void dropValuesThatAreNotNumbers(juce::ValueTree& tree)
 
 void VlkProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock requests(requestLock);
+
     auto xml = parameters.copyState().createXml();
     if (xml == nullptr)
         return;
@@ -230,6 +233,10 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
     for (const char* name : kBlockAttrs)
         tree.removeProperty(name, nullptr);
     dropValuesThatAreNotNumbers(tree);
+
+    // From here to the end the timer cannot run a tick: a mirror or a program
+    // it had begun completes before, and none lands half on the restored state.
+    const juce::ScopedLock requests(requestLock);
     parameters.replaceState(tree);
 
     {
@@ -259,8 +266,9 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     // Likewise a program change still waiting for the timer, and the
-    // delayed list of a program loaded just before.
+    // settings list of a program loaded just before.
     pendingProgram = -1;
-    ++programGeneration;
+    nextProgramGeneration();
+    programListPending = 0;
     currentProgram = program;
 }

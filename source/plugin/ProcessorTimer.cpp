@@ -4,6 +4,9 @@
 // copies the host parameters into the engine, so unless they are written back
 // to the host parameters here they would be undone at the next block, and the
 // host would neither show nor save them.
+//
+// The same tick loads a program asked for off the message thread and, once a
+// program's summon has been mirrored, sets that program's own settings.
 
 #include "plugin/VlkProcessor.h"
 
@@ -16,32 +19,54 @@ constexpr int kFirstKitCode = 1, kFirstBassCode = 100, kFirstLeadCode = 200, kFi
 
 void VlkProcessor::timerCallback()
 {
+    const juce::ScopedLock sl(requestLock);
+
     if (const int program = pendingProgram.exchange(-1); program >= 0)
         loadProgram(program);
 
-    if (engine.summonPending.exchange(false, std::memory_order_acquire))
-    {
-        const vlk::Style* feel = engine.summonMoodStyle.load(std::memory_order_relaxed);
-        const vlk::Style* leadStyle = engine.summonLeadStyle.load(std::memory_order_relaxed);
+    // Read before the mirror takes summonPending: the engine stores a ticket
+    // after the summon's styles and flag, so every summon up to this ticket
+    // has been mirrored once mirrorSummon returns, by this tick or an earlier one.
+    const int mirroredTicket = engine.summonTicket.load(std::memory_order_acquire);
+    mirrorSummon();
 
-        if (feel != nullptr)
-        {
-            setParameterNotifying("acidCut", feel->acidCut);
-            setParameterNotifying("acidRes", feel->acidRes);
-            setParameterNotifying("acidEnv", feel->acidEnv);
-            setParameterNotifying("acidDec", feel->acidDec);
-            setParameterNotifying("acidDrive", feel->acidDrive);
-            setParameterNotifying("kit", static_cast<float>(feel->kit));
-            setParameterNotifying("bassMode", static_cast<float>(feel->bassMode));
-            setParameterNotifying("mood", static_cast<float>(feel->mood));
-        }
-        if (leadStyle != nullptr)
-            setParameterNotifying("leadMode", static_cast<float>(leadStyle->leadMode));
-        // The feel style's own swing, not the blend the summon stored in the pattern.
-        if (feel != nullptr)
-            setParameterNotifying("swing", feel->swing);
+    if (const int waiting = programListPending.load(); waiting != 0 && waiting == mirroredTicket)
+    {
+        programListPending = 0;
+        applyProgramList(programListIndex);
     }
 
+    applySoundRequest();
+}
+
+void VlkProcessor::mirrorSummon()
+{
+    if (! engine.summonPending.exchange(false, std::memory_order_acquire))
+        return;
+
+    const vlk::Style* feel = engine.summonMoodStyle.load(std::memory_order_relaxed);
+    const vlk::Style* leadStyle = engine.summonLeadStyle.load(std::memory_order_relaxed);
+
+    if (feel != nullptr)
+    {
+        setParameterNotifying("acidCut", feel->acidCut);
+        setParameterNotifying("acidRes", feel->acidRes);
+        setParameterNotifying("acidEnv", feel->acidEnv);
+        setParameterNotifying("acidDec", feel->acidDec);
+        setParameterNotifying("acidDrive", feel->acidDrive);
+        setParameterNotifying("kit", static_cast<float>(feel->kit));
+        setParameterNotifying("bassMode", static_cast<float>(feel->bassMode));
+        setParameterNotifying("mood", static_cast<float>(feel->mood));
+    }
+    if (leadStyle != nullptr)
+        setParameterNotifying("leadMode", static_cast<float>(leadStyle->leadMode));
+    // The feel style's own swing, not the blend the summon stored in the pattern.
+    if (feel != nullptr)
+        setParameterNotifying("swing", feel->swing);
+}
+
+void VlkProcessor::applySoundRequest()
+{
     const int code = engine.soundRequest.exchange(0);
     if (code <= 0)
         return;

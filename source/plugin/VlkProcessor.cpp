@@ -77,6 +77,10 @@ void VlkProcessor::applyParameters() noexcept
 
 void VlkProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
+    // A host may restore state on another thread while it prepares; the
+    // restore copies the pattern under this lock, and the first preparation
+    // must see either none of it or all of it.
+    const juce::ScopedLock sl(getCallbackLock());
     applyParameters();
     // The mono path renders the right channel into this; sized here so the
     // audio thread never allocates.
@@ -101,7 +105,7 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     engine.applySwitches();
 
     for (const auto metadata : midi)
-        handleMidi(metadata.getMessage());
+        handleMidi(metadata.data, metadata.numBytes);
     midi.clear();
 
     bool playing = false;

@@ -97,21 +97,36 @@ public:
     std::atomic<int> currentProgram { 0 };
     // A program change asked for off the message thread, loaded by the next timer tick; -1 none.
     std::atomic<int> pendingProgram { -1 };
-    // Bumped by every program load and state restore: a program's delayed
-    // list applies only while no later load or restore has happened.
+    // Bumped by every program load and state restore (never 0). A load tags
+    // its summon with it, and its own settings list waits for the mirror of
+    // that summon.
     std::atomic<int> programGeneration { 0 };
-    // The generation whose delayed settings list has not been applied yet; 0 none.
+    // The generation whose settings list waits for its summon's mirror; 0 none.
     std::atomic<int> programListPending { 0 };
+    int programListIndex = 0; // the program whose list waits; under requestLock
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
     float modWheel = 0.0f; // audio thread only
 
 private:
     void applyParameters() noexcept;
     void loadProgram(int index);
-    void handleMidi(const juce::MidiMessage& m) noexcept;
+    int nextProgramGeneration() noexcept;
+    void applyProgramList(int index);
+    void mirrorSummon();
+    void applySoundRequest();
+    void handleMidi(const juce::uint8* data, int numBytes) noexcept;
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
 
     std::vector<float> monoScratch;
+
+    // Serialises the work that turns requests into parameters, pattern and
+    // program: the timer's tick, program loads, state save and restore, and
+    // the MIDI import. Hosts may call the state functions on a thread of
+    // their own while the timer runs on the message thread (LV2 on Linux
+    // does); without this a restore could land between the timer taking a
+    // summon or a deferred program and writing it. Never taken on the audio
+    // thread.
+    juce::CriticalSection requestLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VlkProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VlkProcessor)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 
 using namespace vlktest;
 
@@ -209,4 +211,106 @@ TEST_F(WavExport, DraggedLoopGoesToTheExportFolder)
     EXPECT_EQ(file.getParentDirectory(), VlkProcessor::tempDir());
     EXPECT_TRUE(file.getFileName().startsWith("VLK_") && file.getFileName().endsWith(".wav")) << file.getFileName();
     file.deleteFile();
+}
+
+namespace
+{
+
+// Writes through to a file until `limit` bytes have been asked for in all
+// (header rewrites included), then fails every write, as a disk that fills
+// up does. `asked` keeps the running total for the test.
+class StreamFailingAfter final : public juce::OutputStream
+{
+public:
+    StreamFailingAfter(const juce::File& file, juce::int64 failAfter, juce::int64& askedSoFar)
+        : out(file), limit(failAfter), asked(askedSoFar)
+    {
+    }
+
+    void flush() override { out.flush(); }
+    bool setPosition(juce::int64 position) override { return out.setPosition(position); }
+    juce::int64 getPosition() override { return out.getPosition(); }
+    bool write(const void* data, size_t numBytes) override
+    {
+        asked += static_cast<juce::int64>(numBytes);
+        return asked <= limit && out.write(data, numBytes);
+    }
+
+private:
+    juce::FileOutputStream out;
+    juce::int64 limit;
+    juce::int64& asked;
+};
+
+juce::AudioBuffer<float> shortLoop()
+{
+    juce::AudioBuffer<float> loop(2, 1000);
+    for (int i = 0; i < loop.getNumSamples(); ++i)
+    {
+        loop.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
+        loop.setSample(1, i, -0.25f);
+    }
+    return loop;
+}
+
+} // namespace
+
+// The writer completes the file (its last header write, the stream's last
+// flush) only after the samples: a failure there must not let the temporary
+// file replace the target.
+TEST(WavFinish, AFailedFinishNeverReplacesTheTarget)
+{
+    ScratchFolder scratch;
+    const auto loop = shortLoop();
+
+    // A complete write, to learn the file's size and how much is written in all.
+    juce::int64 total = 0;
+    const auto measured = scratch.file("measured.wav");
+    ASSERT_TRUE(vlkexport::writeWavFile(loop, 1, measured, [&](const juce::File& temporary) {
+        return std::make_unique<StreamFailingAfter>(temporary, std::numeric_limits<juce::int64>::max(), total);
+    }));
+    const juce::int64 fileSize = measured.getSize();
+    ASSERT_EQ(readWav(measured).audio.getNumSamples(), 1000);
+    ASSERT_GT(total, fileSize); // the header is written again at the end
+
+    const struct
+    {
+        const char* name;
+        juce::int64 limit;
+    } cases[] = {
+        { "the last byte of the final header", total - 1 },
+        { "the whole final header", fileSize },
+        { "half-way through the samples", fileSize / 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto target = scratch.file("loop.wav");
+        ASSERT_TRUE(target.replaceWithText("the previous export"));
+        juce::int64 asked = 0;
+        EXPECT_FALSE(vlkexport::writeWavFile(loop, 1, target, [&](const juce::File& temporary) {
+            return std::make_unique<StreamFailingAfter>(temporary, c.limit, asked);
+        }));
+        EXPECT_EQ(target.loadFileAsString(), "the previous export");
+        EXPECT_EQ(scratch.contents().size(), 2); // the target and the measured file, no temporary left
+    }
+}
+
+// A file stream takes the bytes into its buffer and reports a disk that
+// refuses them only in its status, after the last flush.
+TEST(WavFinish, AFileStreamThatCannotFlushNeverReplacesTheTarget)
+{
+    const juce::File full("/dev/full");
+    if (! full.exists())
+        GTEST_SKIP() << "no /dev/full on this system";
+
+    ScratchFolder scratch;
+    const auto target = scratch.file("loop.wav");
+    ASSERT_TRUE(target.replaceWithText("the previous export"));
+    EXPECT_FALSE(vlkexport::writeWavFile(shortLoop(), 1, target, [&](const juce::File& temporary) {
+        temporary.replaceWithText("partial"); // what a stream that failed late leaves behind
+        return std::make_unique<juce::FileOutputStream>(full, 32768);
+    }));
+    EXPECT_EQ(target.loadFileAsString(), "the previous export");
+    EXPECT_EQ(scratch.contents().size(), 1);
 }

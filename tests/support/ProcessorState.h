@@ -152,6 +152,21 @@ inline bool listSettled(VlkProcessor& p, const vlk::Preset& preset)
     return ! p.engine.summonPending.load();
 }
 
+// Drives a processor the way a host does -- blocks of `blockSize` samples,
+// with the message loop running `gapMs` between them -- until nothing it was
+// asked for is still on its way; false when that takes longer than `timeoutMs`.
+inline bool settle(VlkProcessor& p, int blockSize = 512, int gapMs = 10, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += gapMs)
+    {
+        render(p, blockSize, blockSize);
+        runMessageLoop(gapMs);
+        if (p.isSettled())
+            return true;
+    }
+    return false;
+}
+
 // Loads program `index` into each processor the way a host does while audio
 // runs: the load, the block that executes its summon, then the message loop
 // until the timer has mirrored the summon and the program's list has landed,

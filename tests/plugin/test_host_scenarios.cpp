@@ -412,6 +412,7 @@ TEST(HostFloatingPoint, ProcessBlockLeavesTheCallersModeAsItFoundIt)
 
     VlkProcessor p;
     HostSession host(p, 48000.0, 256);
+    host.blockSizes({ 256 });
     host.tempo(120.0);
     host.play();
     host.startEngine();

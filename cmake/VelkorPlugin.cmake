@@ -10,7 +10,7 @@ juce_add_binary_data(VelkorFonts
     NAMESPACE BinaryData
     SOURCES ${VELKOR_FONT_FILES})
 
-if(VELKOR_SANITIZE)
+if(VELKOR_INSTRUMENTED)
     # The LV2 helper loads the built plug-in at build time, which an
     # instrumented library cannot be; the sanitizer build only feeds tests.
     set(VELKOR_FORMATS Standalone)

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VLK_COUNT_ALLOCATIONS 0
 #else
 #define VLK_COUNT_ALLOCATIONS 1

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         if (! allocationCountingWorks())
-            GTEST_SKIP() << "AddressSanitizer replaces the allocator; allocations are not counted in this build";
+            GTEST_SKIP() << "a sanitizer replaces the allocator; allocations are not counted in this build";
 
         prepare(p, kRate, kBlock);
         head.playing = true;

@@ -25,23 +25,6 @@ using namespace vlktest;
 namespace
 {
 
-// Puts `pattern` into a prepared processor, as a restore would.
-void installPattern(VlkProcessor& p, const vlk::Pattern& pattern)
-{
-    const juce::ScopedLock lock(p.getCallbackLock());
-    p.engine.pattern = pattern;
-}
-
-vlk::Step chordStep(std::initializer_list<int> notes)
-{
-    vlk::Step s = noteStep(*notes.begin());
-    int k = 0;
-    for (int n : notes)
-        s.notes[k++] = static_cast<std::uint8_t>(n);
-    s.noteCount = static_cast<std::uint8_t>(notes.size());
-    return s;
-}
-
 vlk::Step tie()
 {
     vlk::Step s;
@@ -190,7 +173,7 @@ TEST_P(HostLoopScenario, EveryLeadNoteIsReleasedWithinAQuarterBeatOfItsGate)
     VlkProcessor p;
     HostSession host(p, kRate, kBlock);
     const auto fixture = loopFixture(steps, c.tieAcrossTheWrap);
-    installPattern(p, fixture);
+    host.installPattern(fixture);
     setParameter(p, "swing", c.swing);
     // A short release keeps voices free, so no note is stolen before its gate.
     setParameter(p, "leadMode", 4.0f); // BRAIN SQUARE
@@ -233,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase { "TwoBarsLastStep", 2, 0.0f, false, true },
                       LoopCase { "TwoBarsSwungTieAcrossTheWrap", 2, 0.35f, true, true },
                       LoopCase { "OneBarSwungTieAcrossTheWrapUnsplitBlocks", 1, 0.35f, true, false }),
-    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoopCase>& row) { return std::string(row.param.name); });
 
 // ---- block sizes -----------------------------------------------------------------
 
@@ -356,7 +339,7 @@ TEST(HostRateChange, StepsAndPitchFollowTheNewRate)
         SCOPED_TRACE(rate);
         VlkProcessor p;
         HostSession host(p, 48000.0, 512);
-        installPattern(p, emptyPattern(16, 120.0f));
+        host.installPattern(emptyPattern(16, 120.0f));
         host.tempo(120.0);
         host.play();
         host.startEngine();

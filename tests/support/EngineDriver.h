@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,18 @@ inline vlk::Step noteStep(int note, int velocity = 100)
     s.noteCount = 1;
     s.notes[0] = static_cast<std::uint8_t>(note);
     s.velocity = static_cast<std::uint8_t>(velocity);
+    return s;
+}
+
+// A chord of up to four notes on one step.
+inline vlk::Step chordStep(std::initializer_list<int> notes, int velocity = 100)
+{
+    vlk::Step s = noteStep(notes.size() > 0 ? *notes.begin() : 60, velocity);
+    int k = 0;
+    for (int n : notes)
+        if (k < vlk::kMaxStepNotes)
+            s.notes[k++] = static_cast<std::uint8_t>(n);
+    s.noteCount = static_cast<std::uint8_t>(k);
     return s;
 }
 

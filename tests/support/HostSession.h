@@ -102,10 +102,17 @@ public:
 
     // ---- things that happen between or inside blocks -----------------------
     // A MIDI message at a session sample; it goes into the block holding that sample.
-    void midiAt(std::int64_t sample, const juce::MidiMessage& message) { midi.push_back({ sample, message }); }
+    void midiAt(std::int64_t atSample, const juce::MidiMessage& message) { midi.push_back({ atSample, message }); }
     // A message-thread request (a program, a save or restore, a parameter
     // change) made before the first block that starts at or after `sample`.
-    void at(std::int64_t sample, std::function<void()> action) { actions.push_back({ sample, std::move(action) }); }
+    void at(std::int64_t atSample, std::function<void()> action) { actions.push_back({ atSample, std::move(action) }); }
+
+    // Puts a pattern in place between blocks, as a restore would.
+    void installPattern(const vlk::Pattern& pattern)
+    {
+        const juce::ScopedLock lock(processor.getCallbackLock());
+        processor.engine.pattern = pattern;
+    }
 
     juce::MemoryBlock save() { return saveState(processor); }
     void restore(const juce::MemoryBlock& block) { restoreState(processor, block); }

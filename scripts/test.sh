@@ -3,9 +3,11 @@
 # (Release, in build/), runs every test -- including the host test that loads
 # the built VST3 and LV2 binaries and the stand-alone smoke test -- then
 # builds the engine, plug-in and editor tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (in build-sanitize/) and runs them. A failed
-# build stops the run; failed tests are reported at the end. The exit status
-# is non-zero on any failure. Running it again only rebuilds what changed.
+# UndefinedBehaviorSanitizer (in build-sanitize/) and runs them, and last
+# builds the processor tests with ThreadSanitizer (in build-tsan/) and runs
+# those that put threads against each other. A failed build stops the run;
+# failed tests are reported at the end. The exit status is non-zero on any
+# failure. Running it again only rebuilds what changed.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -80,5 +82,27 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppress
 
 stage "Running the tests in build-sanitize/"
 run_tests "tests in build-sanitize/" ctest --test-dir "$root/build-sanitize" --output-on-failure
+
+# ---- ThreadSanitizer -------------------------------------------------------
+stage "Configuring the ThreadSanitizer build in build-tsan/"
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DVELKOR_SANITIZE=OFF -DVELKOR_SANITIZE_THREAD=ON -DVELKOR_BUILD_TESTS=ON -DVELKOR_BUILD_BENCH=OFF \
+    -DVELKOR_ENGINE_ONLY=OFF
+
+stage "Building build-tsan/ with $jobs jobs"
+# Only the processor tests: they hold the audio thread against the message
+# thread, the timers and a host's other threads.
+cmake --build "$root/build-tsan" --parallel "$jobs" --target velkor_plugin_tests
+
+# Any race report fails the run (exit code 66 from the sanitizer). The
+# suppressions name races inside JUCE's own code, each with its reason.
+# Left out: the long single-threaded renders (every program, every control,
+# the loop, block-size and export renders), which put no second thread
+# against the audio and only take time under this sanitizer.
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/tests/sanitizer/tsan.supp"
+stage "Running the processor tests in build-tsan/"
+run_tests "processor tests in build-tsan/" "$root/build-tsan/tests/velkor_plugin_tests" \
+    --gtest_filter='-ProgramAudio.*:EveryControl.*:Loops/HostLoopScenario.*:HostBlockSizes.*:Wav*:Midi*:DrumLanes.*:ExportNames.*'
 
 [ "${#failed_runs[@]}" -eq 0 ]

@@ -18,9 +18,12 @@
 #include "plugin/VlkProcessor.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -148,15 +151,84 @@ long long leadingInteger(const juce::String& text) noexcept
     return negative ? -value : value;
 }
 
-// A stored parameter value that is not a number would pass straight through
-// the parameter's range conversion; such an entry is dropped so the parameter
-// restores to its default.
-void dropValuesThatAreNotNumbers(juce::ValueTree& tree)
+// A number as a saved state holds one: an optional sign, digits with an
+// optional fraction, an optional exponent of at most three digits, at most
+// 32 characters in all, and a finite value. JUCE's own reader accumulates an
+// exponent of any length in a plain int, so a crafted "1e9999999999" would
+// overflow it; text, "nan" and "inf" are no numbers either.
+bool isStrictNumber(const juce::String& text)
+{
+    constexpr int kMaxLength = 32, kMaxExponentDigits = 3;
+    const int length = text.length();
+    if (length == 0 || length > kMaxLength)
+        return false;
+
+    char ascii[kMaxLength + 1] = {};
+    for (int i = 0; i < length; ++i)
+    {
+        const juce::juce_wchar c = text[i];
+        if (c <= 0 || c > 127)
+            return false;
+        ascii[i] = static_cast<char>(c);
+    }
+
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    int i = 0;
+    if (ascii[i] == '+' || ascii[i] == '-')
+        ++i;
+    const int numberStart = ascii[0] == '+' ? 1 : 0; // from_chars takes no '+'
+    int digits = 0;
+    for (; isDigit(ascii[i]); ++i)
+        ++digits;
+    if (ascii[i] == '.')
+        for (++i; isDigit(ascii[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (ascii[i] == 'e' || ascii[i] == 'E')
+    {
+        ++i;
+        if (ascii[i] == '+' || ascii[i] == '-')
+            ++i;
+        int exponentDigits = 0;
+        for (; isDigit(ascii[i]); ++i)
+            ++exponentDigits;
+        if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
+            return false;
+    }
+    if (i != length)
+        return false;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(ascii + numberStart, ascii + length, value);
+    return error == std::errc() && end == ascii + length && std::isfinite(value);
+}
+
+// Every number of a restored state is checked here before JUCE converts it.
+// A parameter value that is not a strict number is dropped, so the parameter
+// restores to its default. Attributes named "base64:..." are dropped too:
+// the value tree would decode them into binary data of whatever size their
+// text claims, read with that same unchecked integer reader, and no state of
+// ours holds one.
+void checkNumbersBeforeTheTreeReadsThem(juce::XmlElement& root)
 {
     static const juce::Identifier valueId("value");
-    for (auto child : tree)
-        if (child.hasProperty(valueId) && std::isnan(static_cast<double>(child.getProperty(valueId))))
-            child.removeProperty(valueId, nullptr);
+
+    std::vector<juce::XmlElement*> pending { &root };
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+        for (int i = element->getNumAttributes(); --i >= 0;)
+            if (element->getAttributeName(i).startsWith("base64:"))
+                element->removeAttribute(element->getAttributeName(i));
+        for (auto* child : element->getChildIterator())
+            pending.push_back(child);
+    }
+
+    for (auto* parameter : root.getChildIterator())
+        if (parameter->hasAttribute(valueId.toString()) && ! isStrictNumber(parameter->getStringAttribute(valueId)))
+            parameter->removeAttribute(valueId);
 }
 } // namespace
 
@@ -228,11 +300,11 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     // The parameter tree: whatever the letter case of the stored tag, the
     // tree keeps its own type; the pattern data is not kept in it.
+    checkNumbersBeforeTheTreeReadsThem(*xml);
     juce::ValueTree tree(treeType);
     tree.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(*xml), nullptr);
     for (const char* name : kBlockAttrs)
         tree.removeProperty(name, nullptr);
-    dropValuesThatAreNotNumbers(tree);
 
     // From here to the end the timer cannot run a tick: a mirror or a program
     // it had begun completes before, and none lands half on the restored state.

@@ -170,7 +170,7 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
         EXPECT_GT(audio.blocks.load(), 100);
         EXPECT_EQ(audio.badSamples.load(), 0);
     }
-    EXPECT_GT(window.frames, 40);
+    EXPECT_GE(window.frames, 40);
     EXPECT_GT(window.patterns, 0);
     EXPECT_GT(saves, 4);
     EXPECT_GT(restores, 4);

@@ -484,26 +484,82 @@ TEST(State, StoredLengthBeyondTheBlockReadsWhatIsThere)
     }
 }
 
+// Stored parameter values are read by a strict parser before JUCE converts
+// them: anything that is not a plain finite number of bounded length
+// restores as the parameter's default, the rest as written. JUCE's own
+// reader overflows a signed integer on an exponent like 1e9999999999 (the
+// sanitizer build runs this test).
 TEST(State, ParameterValuesThatAreNotNumbersRestoreAsDefaults)
 {
+    struct Case
+    {
+        const char* stored;
+        bool number;
+        float value; // when it is one, as the "filter" parameter keeps it
+    };
+    const Case cases[] = {
+        { "nan", false, 0 },
+        { "-NaN", false, 0 },
+        { "inf", false, 0 },
+        { "-inf", false, 0 },
+        { "1e9999999999", false, 0 },
+        { "-1e9999999999", false, 0 },
+        { "0.5e99999999999999999999", false, 0 },
+        { "1e400", false, 0 },
+        { "1e1000", false, 0 },
+        { "0.123456789012345678901234567890123", false, 0 }, // longer than any stored value
+        { "", false, 0 },
+        { "x", false, 0 },
+        { "0x1p-2", false, 0 },
+        { "0.5.5", false, 0 },
+        { " 0.5", false, 0 },
+        { "1,5", false, 0 },
+        { "e5", false, 0 },
+        { "-0.4000000059604645", true, -0.4f },
+        { "0.25", true, 0.25f },
+        { "+0.75", true, 0.75f },
+        { ".5", true, 0.5f },
+        { "-5e-1", true, -0.5f },
+        { "1E0", true, 1.0f },
+        { "7", true, 1.0f }, // a number beyond the range is the range's end
+    };
+
     auto source = makeEditedProcessor(0.66f, 1);
-    auto block = editedBlock(*source, [](juce::XmlElement& x) {
-        x.getChildByAttribute("id", "drive")->setAttribute("value", "nan");
-        x.getChildByAttribute("id", "kit")->setAttribute("value", "-NaN");
-        x.getChildByAttribute("id", "swing")->setAttribute("value", "inf");
-    });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << '"' << c.stored << '"');
+        auto block = editedBlock(*source, [&](juce::XmlElement& x) {
+            x.getChildByAttribute("id", "filter")->setAttribute("value", c.stored);
+            x.getChildByAttribute("id", "kit")->setAttribute("value", c.stored);
+        });
+        VlkProcessor target;
+        prepare(target);
+        setParameter(target, "filter", 0.9f);
+        restoreState(target, block);
+        EXPECT_NEAR(parameterValue(target, "filter"), c.number ? c.value : 0.0f, 1e-6f);
+        EXPECT_EQ(parameterValue(target, "drive"), 0.66f); // the others restore as stored
+        EXPECT_EQ(parameterValue(target, "scaleLock"), 0.0f);
+        EXPECT_EQ(target.engine.pattern.tracks[0].length, source->engine.pattern.tracks[0].length);
+    }
+}
 
-    VlkProcessor target;
-    prepare(target);
-    restoreState(target, block);
-    EXPECT_EQ(parameterValue(target, "drive"), 0.15f);
-    EXPECT_EQ(parameterValue(target, "kit"), 0.0f);
-    EXPECT_EQ(parameterValue(target, "swing"), 0.6f); // infinity is a number: the range's top
-    EXPECT_EQ(parameterValue(target, "scaleLock"), 0.0f);
-
-    target.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
-    const auto out = render(target, 48000, 512);
-    for (int ch = 0; ch < out.getNumChannels(); ++ch)
-        for (int i = 0; i < out.getNumSamples(); ++i)
-            ASSERT_TRUE(std::isfinite(out.getSample(ch, i)));
+// The value tree would decode any attribute named "base64:..." into binary
+// data of the size its text claims, read with JUCE's unchecked integer
+// reader. No state of ours holds one: they are dropped, and the rest restores.
+TEST(State, ForeignBinaryAttributesAreDropped)
+{
+    auto source = makeEditedProcessor(0.66f, 1);
+    const auto expected = observe(*source);
+    for (const char* claim : { "99999999999999999999.AAAA", "4000000000.AAAA", "-1.AAAA", "2147483647." })
+    {
+        SCOPED_TRACE(claim);
+        auto block = editedBlock(*source, [&](juce::XmlElement& x) {
+            x.setAttribute("base64:junk", claim);
+            x.getChildByAttribute("id", "drive")->setAttribute("base64:value", claim);
+        });
+        VlkProcessor target;
+        restoreState(target, block);
+        EXPECT_TRUE(observe(target) == expected);
+        EXPECT_FALSE(target.parameters.state.hasProperty("junk"));
+    }
 }

@@ -118,8 +118,17 @@ juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Patter
     out.clear();
 
     // Two passes; the first only brings the effects into their looping state.
+    // The kept second pass starts from the end of the first, which is not
+    // quite the end of the second: random start phases and detunes differ
+    // from pass to pass and long tails are still settling, so played in a
+    // loop its last sample would jump to its first. A few more samples
+    // continue past the end of the second pass, and the loop's first samples
+    // fade from that continuation into the second pass's own start: the
+    // loop's first sample follows its last exactly as it does in one
+    // continuous performance.
+    const int fade = std::min(kSeamFadeSamples, loop);
     float left[kRenderBlock], right[kRenderBlock];
-    const long long total = 2LL * loop;
+    const long long total = 2LL * loop + fade;
     for (long long done = 0; done < total;)
     {
         const int n = static_cast<int>(std::min<long long>(kRenderBlock, total - done));
@@ -128,7 +137,14 @@ juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Patter
         for (int i = 0; i < n; ++i)
         {
             const long long j = done + i - loop;
-            if (j >= 0)
+            if (j >= loop)
+            {
+                const int k = static_cast<int>(j - loop);
+                const float own = static_cast<float>(k) / static_cast<float>(fade);
+                out.setSample(0, k, out.getSample(0, k) * own + left[i] * (1.0f - own));
+                out.setSample(1, k, out.getSample(1, k) * own + right[i] * (1.0f - own));
+            }
+            else if (j >= 0)
             {
                 out.setSample(0, static_cast<int>(j), left[i]);
                 out.setSample(1, static_cast<int>(j), right[i]);

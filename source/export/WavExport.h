@@ -18,6 +18,8 @@ namespace vlkexport
 constexpr double kLoopSampleRate = 48000.0;
 constexpr int kLoopBitsPerSample = 24;
 constexpr int kRenderBlock = 512;
+// The loop's first samples fade from the continuation of its end into its own start.
+constexpr int kSeamFadeSamples = 256;
 
 // The render tempo: the host's tempo when it reports one (above 1), else the
 // pattern's; never below 40.

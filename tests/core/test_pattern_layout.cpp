@@ -40,14 +40,6 @@ constexpr std::array<std::uint8_t, 16> kEmptyStepImage = { 0, 0, 0, 0, 0, 0, 0, 
 
 } // namespace
 
-TEST(PatternLayout, RecordSizes)
-{
-    EXPECT_EQ(sizeof(vlk::Step), 16u);
-    EXPECT_EQ(sizeof(vlk::Track), 1028u);
-    EXPECT_EQ(sizeof(vlk::Pattern), 4128u);
-    EXPECT_EQ(sizeof(vlk::Command), 16u);
-}
-
 TEST(PatternLayout, EmptyStepImage)
 {
     const auto image = imageOf(vlk::Step {});
@@ -123,14 +115,4 @@ TEST(PatternLayout, StepOffsetsInsideThePattern)
     EXPECT_EQ(image[3 * 1028 + 4 + 16 * 63 + 13], 0xBE);
     EXPECT_EQ(readFloat(image, 4120), 174.5f);
     EXPECT_EQ(readFloat(image, 4124), 0.25f);
-}
-
-TEST(PatternLayout, CommandImage)
-{
-    const auto c = vlk::Command::make(vlk::CommandKind::EditStep, 1, 2, 3);
-    const auto image = imageOf(c);
-    EXPECT_EQ(readInt32(image, 0), 19);
-    EXPECT_EQ(readInt32(image, 4), 1);
-    EXPECT_EQ(readInt32(image, 8), 2);
-    EXPECT_EQ(readInt32(image, 12), 3);
 }

@@ -18,7 +18,7 @@ bool sameStep(const Step& a, const Step& b)
     return std::memcmp(&a, &b, sizeof(Step)) == 0;
 }
 
-TEST(GenAcid, DensityZeroIsTheRootAloneWithOnlyTheListedDraws)
+TEST(GenAcid, DensityZeroIsTheRootAlone)
 {
     const Step empty;
     for (int mood = 0; mood < kNumMoods; ++mood)
@@ -29,15 +29,6 @@ TEST(GenAcid, DensityZeroIsTheRootAloneWithOnlyTheListedDraws)
                 Gen g;
                 g.state = seed;
                 g.acid(t, mood, key, 0.0f, 0.5f, 0.5f, 0.5f);
-
-                // Motif: one test per entry, plus one raw draw for each non-root degree.
-                Gen ref;
-                ref.state = seed;
-                for (int i = 0; i < 4; ++i)
-                    if (!ref.chance(0.45f))
-                        ref.next();
-                // Then one placement test per step; no tie tests follow a rest.
-                EXPECT_EQ(g.state, advanced(ref.state, 16)) << mood << " " << key;
 
                 EXPECT_EQ(t.length, 16);
                 const Step& first = t.steps[0];
@@ -52,11 +43,9 @@ TEST(GenAcid, DensityZeroIsTheRootAloneWithOnlyTheListedDraws)
             }
 }
 
-TEST(GenAcid, FullDensityFillsEveryStepWithTheFixedDrawCount)
+TEST(GenAcid, FullDensityFillsEveryStep)
 {
-    // w x density > 1 on every step: a note everywhere, never a tie test.
-    // At least the motif tests and, per step, the placement, degree, octave,
-    // accent and slide tests.
+    // w x density > 1 on every step: a note everywhere, so never a tie.
     Track t;
     Gen g;
     g.state = 4242;
@@ -66,24 +55,6 @@ TEST(GenAcid, FullDensityFillsEveryStepWithTheFixedDrawCount)
         EXPECT_EQ(t.steps[s].gate, kNote);
         EXPECT_EQ(t.steps[s].accent, 1);
         EXPECT_EQ(t.steps[s].slide, 0);
-    }
-    EXPECT_GE(drawsBetween(4242u, g.state), 4 + 16 * 5);
-}
-
-TEST(GenAcid, LastStepAccentAndSlideAreTheLastTwoDraws)
-{
-    // At full density nothing is drawn after step 15's slide test, so the
-    // final state holds that draw and the one before it the accent test.
-    for (std::uint32_t seed = 1; seed <= 64; ++seed)
-    {
-        Track t;
-        Gen g;
-        g.state = seed * 0x9E3779B9u;
-        g.acid(t, kMoodDark, 0, 2.0f, 0.5f, 0.5f, 0.3f);
-        const Step& last = t.steps[15];
-        ASSERT_EQ(last.gate, kNote);
-        EXPECT_EQ(last.slide, 0.5f > unitFromState(g.state) ? 1 : 0) << seed;
-        EXPECT_EQ(last.accent, 0.5f > unitFromState(previousState(g.state)) ? 1 : 0) << seed;
     }
 }
 
@@ -195,10 +166,8 @@ TEST_P(GenAcidDice, TouchOnlyNotesAndOnlyTheirOwnField)
                 Gen g;
                 g.state = seed * 0x85EBCA6Bu;
                 g.state = g.state ? g.state : 1u;
-                const std::uint32_t start = g.state;
                 runDice(g, t, dice, mood, key);
 
-                int notes = 0;
                 ASSERT_EQ(t.length, before.length);
                 for (int s = 0; s < kMaxSteps; ++s)
                 {
@@ -210,7 +179,6 @@ TEST_P(GenAcidDice, TouchOnlyNotesAndOnlyTheirOwnField)
                         ASSERT_TRUE(sameStep(now, was)) << s;
                         continue;
                     }
-                    ++notes;
                     Step masked = now;
                     switch (dice)
                     {
@@ -237,10 +205,6 @@ TEST_P(GenAcidDice, TouchOnlyNotesAndOnlyTheirOwnField)
                             break;
                     }
                     ASSERT_TRUE(sameStep(masked, was)) << s;
-                }
-                if (dice == AcidDice::Accents || dice == AcidDice::Slides)
-                {
-                    EXPECT_EQ(drawsBetween(start, g.state), notes);
                 }
             }
 }

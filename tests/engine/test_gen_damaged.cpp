@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <functional>
+#include <vector>
 
 namespace
 {
@@ -118,30 +118,63 @@ TEST(GenDamagedLength, NextPhraseReadsAnyLead)
         }
 }
 
-TEST(GenDamagedArguments, OutOfRangeMoodKeyShapeAndKindStayInTheTables)
+// A mood or key outside its table acts as the one it wraps to, whatever the
+// generator: the same notes, all inside 12..120. Every generator here writes
+// notes (the bass in all five of its kinds, over a kick on every beat), so
+// the range checks run on real notes.
+TEST(GenDamagedArguments, OutOfRangeMoodAndKeyActAsTheValueTheyWrapTo)
 {
-    // Any mood, key, shape or kind: no read outside a table, notes in range.
-    const int odd[] = { -1, 9, 12, 100, -1000, INT_MAX, INT_MIN };
-    for (int v : odd)
+    Track kicks;
+    clearTrack(kicks, 16);
+    for (int s = 0; s < 16; s += 4)
     {
-        Track t;
-        Gen g;
-        g.state = 999;
-        g.acid(t, v, v, 0.7f, 0.3f, 0.3f, 0.5f);
-        g.dice_acidNotes(t, v, v);
-        g.melody(t, v, v, v, 0.8f);
-        g.chords(t, v, v, true, true);
-        g.bass(t, v, v, v, t);
-        for (const Step& st : t.steps)
-            if (st.gate == kNote)
-            {
-                ASSERT_GE(st.notes[0], 12);
-                ASSERT_LE(st.notes[0], 120);
-            }
-        Track tries[3];
-        g.nextPhrase(t, tries, v, v);
-        EXPECT_EQ(scaleLength(v), scaleLength(wrapIndex(v, kNumMoods)));
+        kicks.steps[s].gate = kNote;
+        kicks.steps[s].lanes = 1u << kKick;
     }
+    struct Generator
+    {
+        const char* name;
+        std::function<void(Gen&, Track&, int mood, int key)> run;
+    };
+    std::vector<Generator> generators = {
+        { "acid", [](Gen& g, Track& t, int m, int k) { g.acid(t, m, k, 0.7f, 0.3f, 0.3f, 0.5f); } },
+        { "acid notes dice", [](Gen& g, Track& t, int m, int k) { g.acid(t, 1, 0, 0.7f, 0.3f, 0.3f, 0.5f); g.dice_acidNotes(t, m, k); } },
+        { "melody", [](Gen& g, Track& t, int m, int k) { g.melody(t, m, k, 8, 0.8f); } },
+        { "chords", [](Gen& g, Track& t, int m, int k) { g.chords(t, m, k, true, true); } },
+        { "next phrase", [](Gen& g, Track& t, int m, int k) {
+              Track lead, tries[3];
+              g.melody(lead, 2, 0, 0, 0.8f);
+              g.nextPhrase(lead, tries, m, k);
+              t = tries[2];
+          } },
+    };
+    for (int kind = 0; kind < 5; ++kind)
+        generators.push_back({ "bass", [kind, &kicks](Gen& g, Track& t, int m, int k) { g.bass(t, kind, m, k, kicks); } });
+
+    const int odd[] = { -1, 9, 12, 100, -1000, INT_MAX, INT_MIN };
+    for (const Generator& generator : generators)
+        for (int v : odd)
+        {
+            SCOPED_TRACE(testing::Message() << generator.name << " with mood and key " << v);
+            Track wild, wrapped;
+            Gen g1, g2;
+            g1.state = g2.state = 999;
+            generator.run(g1, wild, v, v);
+            generator.run(g2, wrapped, wrapIndex(v, kNumMoods), wrapIndex(v, 12));
+            EXPECT_EQ(std::memcmp(&wild, &wrapped, sizeof(Track)), 0);
+            int notes = 0;
+            for (const Step& st : wild.steps)
+                if (st.gate == kNote)
+                {
+                    ++notes;
+                    for (int n = 0; n < st.usableNotes(); ++n)
+                    {
+                        ASSERT_GE(st.notes[n], 12);
+                        ASSERT_LE(st.notes[n], 120);
+                    }
+                }
+            EXPECT_GT(notes, 0);
+        }
 }
 
 } // namespace

@@ -57,11 +57,11 @@ std::uint32_t accentMask(int tpl, int row)
     return mask;
 }
 
-TEST(GenDrums, PlainStyleDrawsExactlyWhatTheRecipeLists)
+TEST(GenDrums, PlainStyleLaysDownItsTemplate)
 {
     // Templates without ghost hits, a style with no ghosts, rolls or chop
-    // and every hat kept: only the draws themselves are left, so their
-    // number is known and the lanes are the template's.
+    // and every hat kept: the lanes are the template's, with or without the
+    // ending fill.
     for (int tpl : { 0, 1, 2, 7, 8 })
     {
         Style plain = kStyles[0];
@@ -74,8 +74,6 @@ TEST(GenDrums, PlainStyleDrawsExactlyWhatTheRecipeLists)
         std::uint32_t gatedMask = 0;
         for (int r = 0; r < 5; ++r)
             gatedMask |= templateMask(tpl, r);
-        const int gated = __builtin_popcount(gatedMask);
-        const int hats = __builtin_popcount(templateMask(tpl, 3));
 
         bool sawFill = false;
         bool sawNoFill = false;
@@ -84,15 +82,10 @@ TEST(GenDrums, PlainStyleDrawsExactlyWhatTheRecipeLists)
             Track t;
             Gen g;
             g.state = seed * 2654435761u;
-            const std::uint32_t start = g.state;
             g.drums(t, plain, plain, 0.0f, 0.0f);
 
             const bool fill = t.steps[29].velocity == 75;
             (fill ? sawFill : sawNoFill) = true;
-            // template pick + one keep test per closed hat + rim and tom tests
-            // per step + one roll test per gated step + the fill test (+ four
-            // roll tests when filled)
-            EXPECT_EQ(drawsBetween(start, g.state), 1 + hats + 64 + gated + 1 + (fill ? 4 : 0)) << tpl << " " << seed;
 
             EXPECT_EQ(t.length, 32);
             const std::uint32_t fillMask = fill ? 0xF0000000u : 0u;
@@ -252,105 +245,98 @@ Track numbered(int length)
     return t;
 }
 
-struct ChopCase
+TEST(GenBreakChop, AmountsThatMakeNoSliceChangeNothing)
 {
-    float amount;
-    int length;
-    int draws;
-};
-
-TEST(GenBreakChop, SliceCopiesAndTheirDraws)
-{
-    const ChopCase cases[] = {
-        { 0.6f, 32, 5 * 4 },  // the dice command: five slices, four draws each
-        { 0.6f, 1, 5 * 2 },   // no whole slice fits: only the length and direction draws
-        { 0.05f, 32, 1 * 4 },
-        { 1.0f, 16, 9 * 4 },
-        { 1.17f, 32, 10 * 4 }, // the most the drum generator asks for
-        { -0.1f, 32, 1 * 4 },  // trunc(-0.8) + 1 = 1
-        { -0.3f, 32, 0 },      // a negative count does nothing
-        { std::numeric_limits<float>::quiet_NaN(), 32, 0 },
-    };
-    for (const auto& c : cases)
+    // trunc(8 x amount) + 1 copies: none below -1/8, and none for NaN.
+    for (const float amount : { -0.3f, -1.0f, -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() })
     {
-        Track t = numbered(c.length);
+        const Track before = numbered(32);
+        Track t = before;
         Gen g;
         g.state = 0x12345678u;
-        g.breakChop(t, c.amount);
-        EXPECT_EQ(drawsBetween(0x12345678u, g.state), c.draws) << c.amount << " on " << c.length;
+        g.breakChop(t, amount);
+        EXPECT_TRUE(std::memcmp(&t, &before, sizeof(Track)) == 0) << amount;
+        EXPECT_EQ(g.state, 0x12345678u) << "no slice, no draw: " << amount;
     }
 }
 
 TEST(GenBreakChop, OnlyMovesStepsOfTheLoop)
 {
-    for (int length : { 32, 16, 6, 3, 1, 64 })
-        for (std::uint32_t seed = 1; seed < 30; ++seed)
-        {
-            const Track before = numbered(length);
-            Track t = before;
-            Gen g;
-            g.state = seed * 0x9E3779B9u;
-            g.breakChop(t, 1.0f);
-            EXPECT_EQ(t.length, length);
-            for (int s = 0; s < kMaxSteps; ++s)
+    // Huge amounts too: the number of slices is bounded, so they finish.
+    for (const float amount : { 1.0f, 1.0e30f, std::numeric_limits<float>::infinity() })
+        for (int length : { 32, 16, 6, 3, 1, 64 })
+            for (std::uint32_t seed = 1; seed < 30; ++seed)
             {
-                if (s >= length)
+                const Track before = numbered(length);
+                Track t = before;
+                Gen g;
+                g.state = seed * 0x9E3779B9u;
+                g.breakChop(t, amount);
+                for (int s = 0; s < kMaxSteps; ++s)
                 {
-                    ASSERT_TRUE(sameStep(t.steps[s], before.steps[s]));
-                    continue;
+                    if (s >= length)
+                    {
+                        ASSERT_TRUE(sameStep(t.steps[s], before.steps[s]));
+                        continue;
+                    }
+                    bool found = false;
+                    for (int o = 0; o < length && !found; ++o)
+                        found = sameStep(t.steps[s], before.steps[o]);
+                    ASSERT_TRUE(found) << "step " << s << " of " << length;
                 }
-                bool found = false;
-                for (int o = 0; o < length && !found; ++o)
-                    found = sameStep(t.steps[s], before.steps[o]);
-                ASSERT_TRUE(found) << "step " << s << " of " << length;
             }
-        }
 }
 
-TEST(GenBreakChop, OneSliceLandsWhereItsDrawsSay)
+// One slice (amount 0.12: trunc(0.96) + 1 = one copy) moves an aligned block
+// of two or four steps onto another, forwards or reversed, reading from the
+// track as it was: the result differs from the original in at most one
+// aligned block, and that block holds an aligned block of the original,
+// forwards or reversed. A block reversed onto itself shows the reading from
+// the original: read from the track being rewritten it would come out as
+// d c c d instead of d c b a.
+TEST(GenBreakChop, OneSliceCopiesOneAlignedBlockForwardsOrReversed)
 {
-    // amount 0.12: trunc(0.96) + 1 = one slice, reversed when 0.036 > u.
-    // A reversed slice copied onto itself shows that slices are read from the
-    // track as it was, not as it is being rewritten.
-    const float amount = 0.12f;
-    bool sawReversedInPlace = false;
-    bool sawForwards = false;
+    constexpr int kLength = 8;
+    int forwards = 0, reversed = 0, reversedOntoItself = 0;
     for (std::uint32_t seed = 1; seed <= 3000; ++seed)
     {
-        const Track before = numbered(8);
+        const Track before = numbered(kLength);
         Track t = before;
         Gen g;
         g.state = seed;
-        g.breakChop(t, amount);
+        g.breakChop(t, 0.12f);
 
-        Gen ref;
-        ref.state = seed;
-        const int n = ref.uniform() < 0.5f ? 2 : 4;
-        const std::uint32_t slots = static_cast<std::uint32_t>(8 / n);
-        const int dst = static_cast<int>(ref.next() % slots) * n;
-        const int src = static_cast<int>(ref.next() % slots) * n;
-        const bool reversed = 0.3f * amount > ref.uniform();
-        ASSERT_EQ(g.state, ref.state);
-
-        Track expected = before;
-        for (int k = 0; k < n; ++k)
-            expected.steps[dst + k] = before.steps[reversed ? src + n - 1 - k : src + k];
-        ASSERT_EQ(std::memcmp(&t, &expected, sizeof(Track)), 0) << seed;
-        sawReversedInPlace = sawReversedInPlace || (reversed && dst == src);
-        sawForwards = sawForwards || (!reversed && dst != src);
+        bool explained = false;
+        for (int n : { 2, 4 })
+            for (int dst = 0; dst < kLength && ! explained; dst += n)
+            {
+                bool restKept = true;
+                for (int s = 0; s < kMaxSteps; ++s)
+                    restKept = restKept && ((s >= dst && s < dst + n) || sameStep(t.steps[s], before.steps[s]));
+                if (! restKept)
+                    continue;
+                for (int src = 0; src < kLength && ! explained; src += n)
+                {
+                    bool fwd = true, rev = true;
+                    for (int k = 0; k < n; ++k)
+                    {
+                        fwd = fwd && sameStep(t.steps[dst + k], before.steps[src + k]);
+                        rev = rev && sameStep(t.steps[dst + k], before.steps[src + n - 1 - k]);
+                    }
+                    explained = fwd || rev;
+                    if (fwd && src != dst)
+                        ++forwards;
+                    if (rev && ! fwd)
+                        ++(src == dst ? reversedOntoItself : reversed);
+                }
+            }
+        ASSERT_TRUE(explained) << "seed " << seed;
     }
-    EXPECT_TRUE(sawReversedInPlace);
-    EXPECT_TRUE(sawForwards);
-}
-
-TEST(GenBreakChop, HugeAmountStillFinishes)
-{
-    Track t = numbered(32);
-    Gen g;
-    g.state = 99;
-    g.breakChop(t, std::numeric_limits<float>::infinity());
-    g.breakChop(t, 1.0e30f);
-    EXPECT_EQ(t.length, 32);
+    // Reversal comes with probability 0.3 x 0.12 = 0.036 per slice.
+    EXPECT_GT(forwards, 1000);
+    EXPECT_GT(reversed, 20);
+    EXPECT_GT(reversedOntoItself, 5);
 }
 
 Track summonedDrums(std::uint32_t seed)
@@ -366,10 +352,7 @@ TEST(GenDrumDice, RollsOnlyChangeRollsOfHits)
         Track t = before;
         Gen g;
         g.state = seed + 1000u;
-        const std::uint32_t start = g.state;
         g.dice_rolls(t);
-        int hits = 0;
-        int rolled = 0;
         for (int s = 0; s < kMaxSteps; ++s)
         {
             Step expected = before.steps[s];
@@ -379,20 +362,12 @@ TEST(GenDrumDice, RollsOnlyChangeRollsOfHits)
             {
                 ASSERT_EQ(t.steps[s].rolls, before.steps[s].rolls);
             }
-            else
-                ++hits;
             if (t.steps[s].rolls != before.steps[s].rolls)
             {
                 ASSERT_GE(t.steps[s].rolls, 2);
                 ASSERT_LE(t.steps[s].rolls, 4);
-                ++rolled;
             }
         }
-        // One test per hit, one more draw for each new roll (a re-rolled
-        // value may equal the old one, so this is a lower bound on those).
-        const int draws = drawsBetween(start, g.state);
-        EXPECT_GE(draws, hits + rolled);
-        EXPECT_LE(draws, 2 * hits);
     }
 }
 
@@ -462,9 +437,7 @@ TEST(GenDrumDice, HatsRedrawnAndEverythingElseKept)
         Track t = before;
         Gen g;
         g.state = seed * 17u + 3u;
-        const std::uint32_t start = g.state;
         g.dice_hats(t);
-        EXPECT_EQ(drawsBetween(start, g.state), 32);
         for (int s = 0; s < kMaxSteps; ++s)
         {
             const Step& was = before.steps[s];

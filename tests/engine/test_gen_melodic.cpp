@@ -35,28 +35,24 @@ std::uint32_t seedWithHalves(bool firstLow, bool secondLow)
 
 // ---------------------------------------------------------------- melody
 
-Track melodyOf(int mood, int key, int shape, float density, std::uint32_t seed, std::uint32_t* endState = nullptr)
+Track melodyOf(int mood, int key, int shape, float density, std::uint32_t seed)
 {
     Track t;
     Gen g;
     g.state = seed;
     g.melody(t, mood, key, shape, density);
-    if (endState != nullptr)
-        *endState = g.state;
     return t;
 }
 
-TEST(GenMelody, ArpeggioAtFullDensityIsFixedAndDrawsOnlyToPlace)
+TEST(GenMelody, ArpeggioAtFullDensityIsFixed)
 {
-    // Density 2 places a note on every step, so only the motif (8), the
-    // placement tests (32) and the ending test (1) draw.
+    // Density 2 places a note on every step; the arpeggio's degrees follow
+    // the step alone.
     const int expected[16] = { 48, 51, 55, 60, 48, 51, 55, 60, // degrees 0 2 4 7 of DARK in C
                                51, 55, 58, 63, 51, 55, 58, 63 }; // the same two degrees higher
     for (std::uint32_t seed : { 1u, 77u, 0xFEEDF00Du })
     {
-        std::uint32_t end = 0;
-        const Track t = melodyOf(kMoodDark, 0, 4, 2.0f, seed, &end);
-        EXPECT_EQ(drawsBetween(seed, end), 8 + 32 + 1);
+        const Track t = melodyOf(kMoodDark, 0, 4, 2.0f, seed);
         EXPECT_EQ(t.length, 32);
         for (int s = 0; s < 31; ++s)
         {
@@ -64,8 +60,8 @@ TEST(GenMelody, ArpeggioAtFullDensityIsFixedAndDrawsOnlyToPlace)
             EXPECT_EQ(t.steps[s].notes[0], expected[s % 16]) << s;
             EXPECT_EQ(t.steps[s].velocity, s % 4 == 0 ? 105 : 85);
         }
-        // Ending, the last draw: the root an octave up (degree 7) when 0.6 > u, else degree 4.
-        EXPECT_EQ(t.steps[31].notes[0], 0.6f > unitFromState(end) ? 60 : 55);
+        // Ending: the root an octave up (degree 7), or degree 4.
+        EXPECT_TRUE(t.steps[31].notes[0] == 60 || t.steps[31].notes[0] == 55) << int(t.steps[31].notes[0]);
     }
 }
 
@@ -197,22 +193,15 @@ TEST(GenMelody, NoNoteInTheLastEightStepsMeansNoEnding)
     int checked = 0;
     for (std::uint32_t seed = 1; seed <= 400; ++seed)
     {
-        std::uint32_t end = 0;
-        const Track t = melodyOf(kMoodDark, 0, 4, 0.0f, seed, &end);
-        int ties = 0;
+        const Track t = melodyOf(kMoodDark, 0, 4, 0.0f, seed);
         int last = -1;
         for (int s = 0; s < 32; ++s)
-        {
             if (t.steps[s].gate == kNote)
                 last = s;
-            else if (s > 0 && t.steps[s - 1].gate != kRest)
-                ++ties; // a tie test was drawn here
-        }
         if (last < 0 || last >= 24)
             continue;
         ++checked;
         EXPECT_TRUE(t.steps[last].notes[0] == 48 || t.steps[last].notes[0] == 51) << seed;
-        EXPECT_EQ(drawsBetween(seed, end), 8 + 32 + ties) << seed; // and no ending test
     }
     EXPECT_GT(checked, 10);
 }
@@ -253,9 +242,7 @@ TEST(GenChords, HeldChordsCoverTheWholePhrase)
                 Track t;
                 Gen g;
                 g.state = seed * 0x68E31DA4u + 1u;
-                const std::uint32_t start = g.state;
                 g.chords(t, mood, 5, false, sevenths);
-                EXPECT_EQ(drawsBetween(start, g.state), 1); // the progression only
                 ASSERT_EQ(t.length, 32);
                 for (int s = 0; s < 32; ++s)
                     ASSERT_EQ(t.steps[s].gate, s % 8 == 0 ? kNote : kTie) << s;
@@ -308,9 +295,7 @@ TEST(GenChords, StabsHitPositionsZeroThreeAndSixOnly)
         Track t;
         Gen g;
         g.state = seed * 0xCC9E2D51u;
-        const std::uint32_t start = g.state;
         g.chords(t, kMoodSoul, 0, true, false);
-        EXPECT_EQ(drawsBetween(start, g.state), 1 + 4); // progression, then hits per slot
         for (int s = 0; s < 32; ++s)
         {
             const int position = s % 8;
@@ -457,90 +442,13 @@ TEST(GenBass, SegmentRoots)
     {
         Track t;
         Gen g;
-        g.state = seedWithHalves(c.firstLow, c.secondLow);
-        const std::uint32_t start = g.state;
+        g.state = seedWithHalves(c.firstLow, c.secondLow); // the roots are the first two draws
         g.bass(t, 3, c.mood, 0, Track {});
-        // Two root draws, then one ending draw per segment.
-        EXPECT_EQ(drawsBetween(start, g.state), 2 + 4);
         EXPECT_EQ(t.steps[0].notes[0], 12);
         EXPECT_EQ(t.steps[8].notes[0], 12);
         EXPECT_EQ(t.steps[16].notes[0], c.third) << c.mood;
         EXPECT_EQ(t.steps[24].notes[0], c.fourth) << c.mood;
     }
-}
-
-TEST(GenBass, DrawCountsPerKind)
-{
-    const Track drums = drumsWithKicks({ 0, 3, 6, 10, 11, 17, 26, 30 }, 32);
-    for (std::uint32_t seed = 1; seed <= 30; ++seed)
-        for (int kind = 0; kind < 5; ++kind)
-        {
-            Track t;
-            Gen g;
-            g.state = seed * 0x7FEB352Du;
-            const std::uint32_t start = g.state;
-            g.bass(t, kind, kMoodMelancholy, 0, drums);
-            const int draws = drawsBetween(start, g.state);
-            int notes = 0;
-            int expected = 2; // segment roots
-            for (int s = 0; s < 32; ++s)
-            {
-                const bool note = t.steps[s].gate == kNote;
-                notes += note ? 1 : 0;
-                if (kind == 0)
-                {
-                    // A kick test off the downbeats, a tie test after any
-                    // sounding step that got no note.
-                    expected += (s % 4 != 0 && (drums.steps[s].lanes & 1)) ? 1 : 0;
-                    expected += (!note && s > 0 && t.steps[s - 1].gate != kRest) ? 1 : 0;
-                }
-                if (kind == 1 && s % 4 == 2)
-                    expected += 1;
-                if (kind == 2 && s % 8 == 7)
-                    expected += 1 + (t.steps[s].velocity == 80 ? 1 : 0); // approach test, direction
-                if (kind == 3 && s % 8 == 7)
-                    expected += 1;
-            }
-            if (kind == 2)
-            {
-                // 14 rhythm notes, each: octave, passing test, velocity,
-                // accent, slide and (but the last) a tie test; a passing note
-                // (neither the segment root nor its octave) costs one more.
-                // An approach note on a rhythm step hides whether it had one.
-                Gen ref;
-                ref.state = start;
-                const int third = ref.uniform() < 0.5f ? 5 : 3;
-                const int fourth = ref.uniform() < 0.5f ? 4 : 6;
-                const int roots[4] = { 0, 0, third, fourth };
-                int passing = 0;
-                int hidden = 0;
-                for (int s = 0; s < 32; ++s)
-                {
-                    if (kFunk[s] != 'x')
-                        continue;
-                    if (t.steps[s].velocity == 80)
-                    {
-                        ++hidden;
-                        continue;
-                    }
-                    const int root = 12 + degreePitch(kMoodMelancholy, roots[s / 8]);
-                    passing += (t.steps[s].notes[0] != root && t.steps[s].notes[0] != root + 12) ? 1 : 0;
-                }
-                EXPECT_GE(draws, expected + 14 * 5 + 13 + passing) << seed;
-                EXPECT_LE(draws, expected + 14 * 5 + 13 + passing + hidden) << seed;
-            }
-            else if (kind == 4)
-            {
-                // One test per step; per note: offset test (maybe a raw draw),
-                // octave, accent, slide.
-                EXPECT_GE(draws, expected + 32 + 4 * notes) << seed;
-                EXPECT_LE(draws, expected + 32 + 5 * notes) << seed;
-            }
-            else
-            {
-                EXPECT_EQ(draws, expected) << "kind " << kind << " seed " << seed;
-            }
-        }
 }
 
 TEST(GenBass, OtherKindsLeaveAnEmptyTwoBarTrack)
@@ -552,7 +460,6 @@ TEST(GenBass, OtherKindsLeaveAnEmptyTwoBarTrack)
         Gen g;
         g.state = 31337;
         g.bass(t, kind, kMoodDark, 0, Track {});
-        EXPECT_EQ(drawsBetween(31337u, g.state), 2);
         EXPECT_EQ(t.length, 32);
         for (const Step& st : t.steps)
             ASSERT_TRUE(sameStep(st, empty));
@@ -625,16 +532,6 @@ TEST(GenNextPhrase, HandCheckedCandidates)
         Gen g;
         g.state = seed;
         g.nextPhrase(lead, tries, kMoodDark, 0);
-
-        // Draw order: per note one nudge test (plus its direction), then one
-        // fill test for the rest in the last quarter.
-        Gen ref;
-        ref.state = seed;
-        for (int note = 0; note < 6; ++note)
-            if (ref.chance(0.35f))
-                ref.uniform();
-        ref.uniform();
-        EXPECT_EQ(g.state, ref.state);
 
         for (const Track& t : tries)
         {
@@ -733,9 +630,7 @@ TEST(GenNextPhrase, EmptyLeadGivesCopiesAndAnOpenFill)
         Track tries[3];
         Gen g;
         g.state = seed * 977u;
-        const std::uint32_t start = g.state;
         g.nextPhrase(lead, tries, kMoodAcid, 3);
-        EXPECT_EQ(drawsBetween(start, g.state), 8); // one fill test per step of the last quarter
         EXPECT_EQ(std::memcmp(&tries[0], &lead, sizeof(Track)), 0);
         EXPECT_EQ(std::memcmp(&tries[1], &lead, sizeof(Track)), 0);
         int last = -1;

@@ -156,60 +156,113 @@ TEST(GenSummon, AcidAmbientHalfwayTempoStaysIn105To118EvenAtTheExtremeDraws)
     }
 }
 
-// The recipe rebuilt from the public generators: the same draws in the same
-// order (feel pick, tempo, drums, acid, bass pick, bass, lead pick, lead).
-void summonByHand(Gen& g, Pattern& pattern, const Style& a, const Style& b, float fusion, float chaos, int key)
+// At fusion 0 every pick and every blend is style A's: whatever style B is,
+// the summon gives the very same pattern, feel and sounds.
+TEST(GenSummon, AtFusionZeroStyleBChangesNothing)
 {
-    const bool fromB = fusion >= 1.0f;
-    const Style& s = fromB ? b : a;
-    g.uniform(); // feel
-    const float u = g.uniform();
-    const double lo = a.bpmMin + (b.bpmMin - a.bpmMin) * fusion;
-    const double hi = a.bpmMax + (b.bpmMax - a.bpmMax) * fusion;
-    pattern.bpm = static_cast<float>(std::trunc(lo + (hi - lo) * u));
-    pattern.swing = s.swing;
-    g.drums(pattern.tracks[kDrums], a, b, fusion, chaos);
-    g.acid(pattern.tracks[kAcid], s.mood, key, s.acidDensity, s.acidSlides, s.acidAccents, chaos);
-    g.uniform(); // bass pick
-    g.bass(pattern.tracks[kBass], s.bassKind, s.mood, key, pattern.tracks[kDrums]);
-    g.uniform(); // lead pick
-    Track& lead = pattern.tracks[kLead];
-    switch (s.leadKind)
-    {
-        case 3: g.chords(lead, s.mood, key, true, false); break;
-        case 2: g.melody(lead, s.mood, key, 4, 0.9f); break;
-        case 1: g.chords(lead, s.mood, key, false, s.mood == kMoodFunky || s.mood == kMoodSoul); break;
-        default: g.melody(lead, s.mood, key, static_cast<int>(g.next() % 8u), s.melodyDensity); break;
-    }
+    for (int a : { 0, 4, 9, 13 })
+        for (std::int32_t counter : { 3, 4242 })
+        {
+            const Summoned reference = summonWith(counter, paramsFor(a, a, 0.0f, 0.6f, 4, 0.5f));
+            for (int b = 0; b < kNumStyles; ++b)
+            {
+                const Summoned s = summonWith(counter, paramsFor(a, b, 0.0f, 0.6f, 4, 0.5f));
+                EXPECT_EQ(std::memcmp(&s.pattern, &reference.pattern, sizeof(Pattern)), 0) << a << " with " << b;
+                EXPECT_EQ(s.params.mood, kStyles[a].mood);
+                EXPECT_EQ(s.choice.moodStyle, &kStyles[a]);
+                EXPECT_EQ(s.choice.leadStyle, &kStyles[a]);
+            }
+        }
 }
 
-TEST(GenSummon, FusionZeroTakesEverythingFromAAndOneFromB)
+std::uint32_t kickRow(const Track& drums)
 {
-    // Style pairs covering every lead kind and a funky feel (held sevenths).
-    const int pairs[][2] = { { 0, 9 }, { 2, 4 }, { 13, 0 }, { 5, 12 }, { 10, 6 }, { 11, 3 } };
-    for (const auto& pair : pairs)
-        for (float fusion : { 0.0f, 1.0f })
-            for (std::int32_t counter : { 3, 4242 })
-            {
-                const Params p = paramsFor(pair[0], pair[1], fusion, 0.6f, 4, 0.5f);
-                const Summoned s = summonWith(counter, p);
-                const Style& chosen = kStyles[fusion >= 1.0f ? pair[1] : pair[0]];
-                EXPECT_EQ(s.params.mood, chosen.mood);
-                EXPECT_EQ(s.choice.moodStyle, &chosen);
-                EXPECT_EQ(s.choice.leadStyle, &chosen);
-                EXPECT_FLOAT_EQ(s.pattern.swing, chosen.swing);
-                EXPECT_GE(s.pattern.bpm, static_cast<float>(chosen.bpmMin));
-                EXPECT_LT(s.pattern.bpm, static_cast<float>(chosen.bpmMax));
+    std::uint32_t mask = 0;
+    for (int s = 0; s < 32; ++s)
+        if ((drums.steps[s].lanes & (1u << kKick)) != 0)
+            mask |= 1u << s;
+    return mask;
+}
 
-                Pattern expected;
-                Gen g;
-                g.reseed(counter, 1);
-                summonByHand(g, expected, kStyles[pair[0]], kStyles[pair[1]], fusion, 0.6f, 4);
-                for (int t = 0; t < kNumTracks; ++t)
-                    EXPECT_EQ(std::memcmp(&s.pattern.tracks[t], &expected.tracks[t], sizeof(Track)), 0)
-                        << kTrackNames[t] << " of " << pair[0] << "/" << pair[1] << " fusion " << fusion;
-                EXPECT_EQ(s.pattern.bpm, expected.bpm);
+std::uint32_t templateKickRow(int tpl)
+{
+    std::uint32_t mask = 0;
+    for (int s = 0; s < 32; ++s)
+        if (kTpl[tpl][0][s] != '.')
+            mask |= 1u << s;
+    return mask;
+}
+
+// The kind of lead a track holds, told from its steps: held chords (a chord
+// on the first step of every eight, ties after it), chord stabs (chords on
+// slot positions 0, 3 and maybe 6, nothing tied), an arpeggio (single notes
+// repeating every sixteen steps) or another melody (single notes).
+int leadKindOf(const Track& lead)
+{
+    bool chords = false, ties = false, singles = true, periodic = true;
+    int lastNote = -1;
+    for (int s = 0; s < 32; ++s)
+        if (lead.steps[s].gate == kNote)
+            lastNote = s;
+    for (int s = 0; s < 32; ++s)
+    {
+        const Step& st = lead.steps[s];
+        chords = chords || st.noteCount >= 3;
+        singles = singles && (st.gate != kNote || st.noteCount == 1);
+        ties = ties || st.gate == kTie;
+        if (s < 16 && st.gate == kNote && lead.steps[s + 16].gate == kNote && s + 16 != lastNote)
+            periodic = periodic && st.notes[0] == lead.steps[s + 16].notes[0];
+    }
+    if (chords)
+    {
+        bool held = true, stabs = ! ties;
+        for (int s = 0; s < 32; ++s)
+        {
+            const int position = s % 8;
+            const Step& st = lead.steps[s];
+            held = held && (position == 0 ? st.gate == kNote && st.noteCount >= 3 : st.gate == kTie);
+            stabs = stabs && (position == 0 || position == 3 ? st.gate == kNote : position == 6 || st.gate == kRest);
+        }
+        return held ? 1 : stabs ? 3 : -1;
+    }
+    return singles ? (periodic ? 2 : 0) : -1;
+}
+
+// At fusion 1 every pick is style B's: its feel and sounds, a tempo in its
+// range, its kind of lead and (for styles that do not chop at chaos 0) its
+// template's kick row.
+TEST(GenSummon, AtFusionOneStyleBDecides)
+{
+    for (int b = 0; b < kNumStyles; ++b)
+        for (std::int32_t counter : { 3, 4242, 77 })
+        {
+            const int a = (b + 5) % kNumStyles;
+            const Style& B = kStyles[b];
+            const Summoned s = summonWith(counter, paramsFor(a, b, 1.0f, 0.0f, 4, 0.5f));
+            SCOPED_TRACE(testing::Message() << B.name << " over " << kStyles[a].name << ", counter " << counter);
+            EXPECT_EQ(s.params.mood, B.mood);
+            EXPECT_EQ(s.choice.moodStyle, &B);
+            EXPECT_EQ(s.choice.leadStyle, &B);
+            EXPECT_FLOAT_EQ(s.pattern.swing, B.swing);
+            EXPECT_EQ(s.pattern.bpm, std::trunc(s.pattern.bpm));
+            EXPECT_GE(s.pattern.bpm, static_cast<float>(B.bpmMin));
+            EXPECT_LE(s.pattern.bpm, static_cast<float>(B.bpmMax));
+            // A melody of a random shape may happen to repeat itself; the
+            // other kinds are told apart exactly.
+            const int kind = leadKindOf(s.pattern.tracks[kLead]);
+            if (B.leadKind == 0)
+            {
+                EXPECT_TRUE(kind == 0 || kind == 2) << kind;
             }
+            else
+            {
+                EXPECT_EQ(kind, B.leadKind);
+            }
+            if (B.chopAmount * 0.3f <= 0.05f)
+            {
+                EXPECT_EQ(kickRow(s.pattern.tracks[kDrums]), templateKickRow(B.drumTpl));
+            }
+        }
 }
 
 TEST(GenSummon, SetsTheFeelAndComposesInIt)

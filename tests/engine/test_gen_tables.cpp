@@ -75,7 +75,9 @@ TEST(StylesTable, StyleIndexWrapsIntoTheTable)
     EXPECT_EQ(&styleAt(17), &kStyles[2]);
     EXPECT_EQ(&styleAt(-1), &kStyles[14]);
     EXPECT_EQ(&styleAt(-16), &kStyles[14]);
-    EXPECT_EQ(&styleAt(INT32_MIN), &kStyles[((INT32_MIN % 15) + 15) % 15]);
+    // -2147483648 = -143165577 x 15 + 7, and 2147483647 = 143165576 x 15 + 7.
+    EXPECT_EQ(&styleAt(INT32_MIN), &kStyles[7]);
+    EXPECT_EQ(&styleAt(INT32_MAX), &kStyles[7]);
 }
 
 TEST(StylesTemplates, RowsAreTwoBarsOfKnownCharacters)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -123,31 +124,23 @@ TEST_F(WavExport, WritesOneLoopOf24BitStereoAt48k)
     }
 }
 
-TEST_F(WavExport, RepeatedExportsAreIdenticalAndTheLoopIsSeamless)
+TEST_F(WavExport, RepeatedExportsAreIdentical)
 {
     const auto first = scratch.file("a.wav"), second = scratch.file("b.wav");
     ASSERT_TRUE(processor.writeWavLoopTo(first));
     ASSERT_TRUE(processor.writeWavLoopTo(second));
     EXPECT_TRUE(sameFileBytes(first, second));
-
     const auto wav = readWav(first);
-    const int n = wav.audio.getNumSamples();
-    ASSERT_GT(n, 1000);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float* x = wav.audio.getReadPointer(ch);
-        EXPECT_GT(wav.audio.getRMSLevel(ch, 0, n), 1.0e-3f) << "the loop is silent; the seam check would prove nothing";
-        float largestInside = 0.0f;
-        for (int i = 1; i < n; ++i)
-            largestInside = std::max(largestInside, std::fabs(x[i] - x[i - 1]));
-        EXPECT_LE(std::fabs(x[0] - x[n - 1]), largestInside) << "channel " << ch;
-    }
+    EXPECT_GT(wav.audio.getRMSLevel(0, 0, wav.audio.getNumSamples()), 1.0e-3f) << "a silent loop would prove nothing";
 }
 
+// One lead note in the middle of the loop, with long echo and reverb: nothing
+// starts on the first step, only the tails cross the seam. The end of the
+// loop still rings, so its start must ring on from it, as when it repeats:
+// the same level on both sides, and the step from the last sample to the
+// first no larger than the steps between neighbouring samples around it.
 TEST_F(WavExport, EchoAndReverbTailsCarryOverTheSeam)
 {
-    // One lead note in the middle of the loop, with long echo and reverb: the
-    // end of the loop still rings, and so must its start, as when it repeats.
     auto p = restPattern();
     p.bpm = 120.0f;
     p.tracks[vlk::kLead].steps[8] = noteStep(60, 120);
@@ -164,11 +157,19 @@ TEST_F(WavExport, EchoAndReverbTailsCarryOverTheSeam)
     ASSERT_EQ(n, 96000);
     for (int ch = 0; ch < 2; ++ch)
     {
+        SCOPED_TRACE(testing::Message() << "channel " << ch);
         const float end = wav.audio.getRMSLevel(ch, n - window, window);
         const float start = wav.audio.getRMSLevel(ch, 0, window);
         EXPECT_GT(end, 1.0e-4f) << "no tail at the end of the loop; the check would prove nothing";
-        EXPECT_GT(start, end * 0.5f) << "channel " << ch;
-        EXPECT_LT(start, end * 2.0f) << "channel " << ch;
+        EXPECT_GT(start, end * 0.5f);
+        EXPECT_LT(start, end * 2.0f);
+
+        const float* x = wav.audio.getReadPointer(ch);
+        constexpr int kNear = 32;
+        float largestNear = 0.0f;
+        for (int i = 1; i <= kNear; ++i)
+            largestNear = std::max({ largestNear, std::fabs(x[i] - x[i - 1]), std::fabs(x[n - i] - x[n - i - 1]) });
+        EXPECT_LE(std::fabs(x[0] - x[n - 1]), 2.0f * largestNear);
     }
 }
 

@@ -207,11 +207,28 @@ TEST(ProcessorFrame, PreparingAgainAtAnotherRateKeepsThePattern)
             ASSERT_TRUE(std::isfinite(out.getSample(ch, i)));
 }
 
+// An empty block between sounding ones: it renders nothing, publishes a peak
+// of 0 (the blocks before it left a real one), and does not move the clock.
 TEST(ProcessorFrame, AZeroLengthBlockRendersNothing)
 {
     auto p = preparedProcessor();
+    startEngine(*p);
+    render(*p, 4096, 512);
+    ASSERT_GT(p->engine.peak.load(), 0.0f) << "the blocks before must leave a peak, or 0 proves nothing";
+    ASSERT_GT(p->display().peak(), 0.0f);
+    const double beats = p->engine.ownBeats;
+    const auto step = p->engine.lastStep;
+
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
     p->processBlock(empty, midi);
     EXPECT_EQ(p->engine.peak.load(), 0.0f);
+    EXPECT_EQ(p->display().peak(), 0.0f);
+    EXPECT_EQ(p->engine.ownBeats, beats);
+    EXPECT_EQ(p->engine.lastStep, step);
+
+    // The next sounding block goes on from where the clock stood.
+    const auto out = render(*p, 512, 512);
+    EXPECT_GT(p->engine.ownBeats, beats);
+    EXPECT_GT(out.getMagnitude(0, 512), 0.0f);
 }

@@ -85,11 +85,13 @@ TEST(Programs, OutOfRangeIndexChangesNothing)
 
     for (int index : { 43, -1, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
         p.setCurrentProgram(index);
-    runMessageLoop(200); // a stray delayed list would land here
-    render(p, 64, 64);
-
     EXPECT_EQ(p.engine.fifoWrite.load(), writeIndex);
-    EXPECT_TRUE(observe(p) == before);
+    // A stray program would land by the timer's next tick; the witness kit
+    // is the only change that may show.
+    ASSERT_TRUE(waitForATimerTick(p, 3));
+    auto expected = before;
+    expected.params[static_cast<size_t>(vlk::paramIndex("kit"))] = 3.0f;
+    EXPECT_TRUE(observe(p) == expected);
     EXPECT_EQ(p.getCurrentProgram(), 9);
 }
 
@@ -270,12 +272,13 @@ TEST(Programs, RestoreRightAfterALoadKeepsTheRestoredPatternAndParameters)
         VlkProcessor p;
         if (preparedFirst)
             prepare(p);
-        p.setCurrentProgram(26); // its own list sets swing to 0.08 after 120 ms
+        p.setCurrentProgram(26); // its own list sets swing to 0.08 after its summon's mirror
         p.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
         if (! preparedFirst)
             prepare(p);
-        render(p, 512, 512);
-        runMessageLoop(250);
+        // Whatever the program still had on its way would have landed by the
+        // timer tick that sets the witness kit.
+        ASSERT_TRUE(waitForATimerTick(p, 2));
         render(p, 512, 512);
 
         EXPECT_EQ(patternImage(p.engine.pattern), patternImage(source.engine.pattern)) << "prepared first: " << preparedFirst;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace vlktest;
 
@@ -134,9 +136,12 @@ TEST(State, RestoredParametersOutliveEarlierUnmirroredDecisions)
     std::thread([&] { target.setCurrentProgram(30); }).join(); // waits for the timer
 
     restoreState(target, saved);
-    runMessageLoop(200);
-    render(target, 64, 64);
-    EXPECT_EQ(parameterValues(target), expected);
+    // The mirror, the NEW SOUND and the program would land by the tick that
+    // sets the witness kit; only the witness may show.
+    ASSERT_TRUE(waitForATimerTick(target, 1));
+    auto withWitness = expected;
+    withWitness[static_cast<size_t>(vlk::paramIndex("kit"))] = 1.0f;
+    EXPECT_EQ(parameterValues(target), withWitness);
     EXPECT_EQ(target.getCurrentProgram(), source->getCurrentProgram());
 
     // A summon after the restore is mirrored as usual.
@@ -270,6 +275,57 @@ TEST(State, DamagedImagesAreSkippedAlone)
         EXPECT_TRUE(after.pattern == (patternDamaged ? targetState.pattern : sourceState.pattern));
         EXPECT_TRUE(after.scenes == (patternDamaged ? sourceState.scenes : targetState.scenes));
     }
+}
+
+// The saved pattern image is a file format: a block whose "pattern" bytes are
+// written here one by one, as the format lays them out (little-endian, IEEE
+// floats), restores into exactly those fields.
+TEST(State, APatternImageWrittenByteByByteRestoresFieldByField)
+{
+    std::vector<std::uint8_t> image(4128, 0);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            image[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    for (std::size_t t = 0; t < 4; ++t)
+        put32(t * 1028, 16);                    // every track 16 steps long
+    put32(1 * 1028, 12);                        // ACID: 12 steps
+    const std::size_t acidStep3 = 1 * 1028 + 4 + 16 * 3;
+    const std::uint8_t step[16] = { 2, 57, 64, 0, 0, 1, 1, 1, 90, 75, 2, 0, 0x01, 0x02, 0x00, 0x02 };
+    std::copy(step, step + 16, image.begin() + static_cast<std::ptrdiff_t>(acidStep3));
+    const std::size_t leadStep63 = 3 * 1028 + 4 + 16 * 63;
+    image[leadStep63 + 5] = 2;                  // a tie on the lead's last step
+    put32(4112, 9);
+    put32(4116, 1);
+    put32(4120, 0x43058000u);                   // 133.5 bpm
+    put32(4124, 0x3E800000u);                   // swing 0.25
+
+    VlkProcessor target;
+    auto xml = xmlOf(saveState(target));
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("pattern", juce::MemoryBlock(image.data(), image.size()).toBase64Encoding());
+    restoreState(target, blockOf(*xml));
+
+    const auto& p = target.engine.pattern;
+    EXPECT_EQ(p.tracks[0].length, 16);
+    EXPECT_EQ(p.tracks[1].length, 12);
+    const vlk::Step& s = p.tracks[1].steps[3];
+    EXPECT_EQ(s.noteCount, 2);
+    EXPECT_EQ(s.notes[0], 57);
+    EXPECT_EQ(s.notes[1], 64);
+    EXPECT_EQ(s.gate, vlk::kNote);
+    EXPECT_EQ(s.accent, 1);
+    EXPECT_EQ(s.slide, 1);
+    EXPECT_EQ(s.velocity, 90);
+    EXPECT_EQ(s.probability, 75);
+    EXPECT_EQ(s.rolls, 2);
+    EXPECT_EQ(s.lanes, 0x0201);
+    EXPECT_EQ(s.accents, 0x0200);
+    EXPECT_EQ(p.tracks[3].steps[63].gate, vlk::kTie);
+    EXPECT_EQ(p.tracks[2].steps[5].gate, vlk::kRest);
+    EXPECT_EQ(p.tracks[2].steps[5].velocity, 0); // the image's bytes, not a fresh step's defaults
+    EXPECT_EQ(p.bpm, 133.5f);
+    EXPECT_EQ(p.swing, 0.25f);
 }
 
 TEST(State, TrackLengthsAreLimitedAndOtherFieldsKept)

@@ -1,10 +1,13 @@
 #pragma once
 // Helpers shared by the generator tests: stepping the xorshift source
-// forwards and backwards, counting draws, and scale membership.
+// forwards and backwards, counting draws, scale membership, and a compact
+// text form of a track for golden patterns.
 
 #include "engine/Gen.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace vlktest
 {
@@ -57,6 +60,60 @@ inline bool noteInScale(int note, int mood, int key)
         if (vlk::kScales[mood][i] == pc)
             return true;
     return false;
+}
+
+// One step as text: "." a rest, "~" a tie, "x" a note with nothing to play;
+// otherwise its drum lanes as letters (k kick, s snare, c clap, h closed
+// hat, o open hat, t tom, r rim, b cowbell; upper case when accented) and
+// its notes separated by commas, then "!" accent, "/" slide, ":v" a velocity
+// other than 100, "*r" rolls other than 1, "%p" a probability other than 100.
+// A rest or tie that carries anything else shows it after its sign.
+inline std::string stepText(const vlk::Step& s)
+{
+    std::string t;
+    if (s.gate == vlk::kRest)
+        t = ".";
+    else if (s.gate == vlk::kTie)
+        t = "~";
+    else if (s.gate != vlk::kNote)
+        t = "?" + std::to_string(s.gate);
+    static const char lanes[] = "kschotrb";
+    for (int l = 0; l < vlk::kNumDrumLanes; ++l)
+        if ((s.lanes >> l) & 1u)
+            t += static_cast<char>(((s.accents >> l) & 1u) ? lanes[l] - 'a' + 'A' : lanes[l]);
+    for (int k = 0; k < s.noteCount && k < vlk::kMaxStepNotes; ++k)
+        t += (k > 0 ? "," : "") + std::to_string(s.notes[k]);
+    if (s.gate == vlk::kNote && t.empty())
+        t = "x";
+    if (s.accent != 0)
+        t += "!";
+    if (s.slide != 0)
+        t += "/";
+    if (s.velocity != 100)
+        t += ":" + std::to_string(s.velocity);
+    if (s.rolls != 1)
+        t += "*" + std::to_string(s.rolls);
+    if (s.probability != 100)
+        t += "%" + std::to_string(s.probability);
+    if ((s.accents & ~s.lanes) != 0 || s.noteCount > vlk::kMaxStepNotes || s.unused != 0)
+        t += "?";
+    return t;
+}
+
+// A track as text: its length, then one token per played step. Steps beyond
+// the length are listed after "|" only when they are not empty.
+inline std::string trackText(const vlk::Track& track)
+{
+    std::string t = std::to_string(track.length) + ":";
+    const int played = track.playLength();
+    for (int i = 0; i < played; ++i)
+        t += " " + stepText(track.steps[i]);
+    const vlk::Step empty;
+    std::string beyond;
+    for (int i = played; i < vlk::kMaxSteps; ++i)
+        if (std::memcmp(&track.steps[i], &empty, sizeof(vlk::Step)) != 0)
+            beyond += " " + std::to_string(i) + "=" + stepText(track.steps[i]);
+    return beyond.empty() ? t : t + " |" + beyond;
 }
 
 } // namespace vlktest

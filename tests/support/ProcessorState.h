@@ -167,6 +167,24 @@ inline bool settle(VlkProcessor& p, int blockSize = 512, int gapMs = 10, int tim
     return false;
 }
 
+// A witness that the processor's timer has ticked since the call: it asks for
+// the kit `witnessKit` as a NEW SOUND would, then drives blocks and the
+// message loop until the timer has set it. Anything the timer had still to
+// do (a summon's mirror, a program's settings) lands in that tick or before
+// it. False when no tick came within the timeout.
+inline bool waitForATimerTick(VlkProcessor& p, int witnessKit, int timeoutMs = 5000)
+{
+    p.engine.soundRequest.store(1 + witnessKit);
+    for (int waited = 0; waited <= timeoutMs; waited += 10)
+    {
+        render(p, 512, 512);
+        runMessageLoop(10);
+        if (p.engine.soundRequest.load() == 0 && parameterValue(p, "kit") == static_cast<float>(witnessKit))
+            return true;
+    }
+    return false;
+}
+
 // Loads program `index` into each processor the way a host does while audio
 // runs: the load, the block that executes its summon, then the message loop
 // until the timer has mirrored the summon and the program's list has landed,

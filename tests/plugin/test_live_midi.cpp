@@ -73,15 +73,6 @@ struct Rig
     }
 };
 
-// A note that scale lock moves, from `from` upward.
-int firstNoteOutsideScale(int from, int mood, int key)
-{
-    for (int n = from; n < 128; ++n)
-        if (vlk::snapToScale(n, mood, key) != n)
-            return n;
-    return -1;
-}
-
 float peakOf(const juce::AudioBuffer<float>& b)
 {
     float peak = 0.0f;
@@ -190,7 +181,39 @@ TEST(LiveMidi, KeysTransposeMovesThePatternAndMakesNoSound)
     r.e.mute[vlk::kAcid] = false;
     r.p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
     r.send({}, 16);
-    EXPECT_FLOAT_EQ(r.e.acid.target, r.e.acidHz(57 - 12));
+    EXPECT_NEAR(r.e.acid.target, 110.0f, 0.01f); // 57 an octave down: A2
+}
+
+// A key sounds at its equal-tempered pitch (A4 = 440 Hz), moved by the
+// part's tuning: ±1 is an octave.
+TEST(LiveMidi, KeysPlayAtTheirPitch)
+{
+    struct Case
+    {
+        int target;
+        const char* tune;
+        float tuning;
+        int note;
+        float hz;
+    };
+    const Case cases[] = {
+        { kAcidTarget, "acidTune", 0.0f, 45, 110.0f },
+        { kAcidTarget, "acidTune", 1.0f, 45, 220.0f },
+        { kAcidTarget, "acidTune", -1.0f, 69, 220.0f },
+        { kAcidTarget, "acidTune", 0.0f, 60, 261.626f },
+        { kBassTarget, "bassTune", 0.0f, 45, 110.0f },
+        { kBassTarget, "bassTune", -0.5f, 45, 77.782f },
+        { kBassTarget, "bassTune", 0.25f, 33, 65.406f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.tune << " " << c.tuning << ", note " << c.note);
+        Rig r(c.target);
+        setParameter(r.p, c.tune, c.tuning);
+        r.send({ on(1, c.note) });
+        const float hz = c.target == kAcidTarget ? r.e.acid.target : r.e.bass.target;
+        EXPECT_NEAR(hz, c.hz, 0.005f);
+    }
 }
 
 TEST(LiveMidi, ScaleLockPlaysAndReleasesTheSnappedNote)
@@ -199,9 +222,8 @@ TEST(LiveMidi, ScaleLockPlaysAndReleasesTheSnappedNote)
     {
         SCOPED_TRACE(target);
         Rig r(target, true);
-        const int note = firstNoteOutsideScale(60, r.e.params.mood, r.e.params.key);
-        ASSERT_GT(note, 0);
-        const int snapped = vlk::snapToScale(note, r.e.params.mood, r.e.params.key);
+        // C# is not in A's ACID scale (A C D E G): it snaps down to C.
+        const int note = 61, snapped = 60;
 
         r.send({ on(1, note) });
         EXPECT_EQ(r.e.keyNoteMap[note], snapped);
@@ -211,7 +233,9 @@ TEST(LiveMidi, ScaleLockPlaysAndReleasesTheSnappedNote)
             EXPECT_FALSE(r.leadHolds(static_cast<float>(note)));
         }
         else
-            EXPECT_FLOAT_EQ(r.e.acid.target, r.e.acidHz(snapped));
+        {
+            EXPECT_NEAR(r.e.acid.target, 261.626f, 0.005f);
+        }
 
         r.send({ off(1, note) });
         EXPECT_EQ(r.e.heldKeys, 0);
@@ -220,9 +244,8 @@ TEST(LiveMidi, ScaleLockPlaysAndReleasesTheSnappedNote)
     }
 
     Rig unlocked(kLeadTarget, false);
-    const int note = firstNoteOutsideScale(60, 1, 9);
-    unlocked.send({ on(1, note) });
-    EXPECT_TRUE(unlocked.leadHolds(static_cast<float>(note)));
+    unlocked.send({ on(1, 61) });
+    EXPECT_TRUE(unlocked.leadHolds(61.0f));
 }
 
 // Mono legato: a second key while one is held glides; the gate closes only
@@ -234,30 +257,31 @@ TEST(LiveMidi, OverlappingKeysGlideOnAcidAndBass)
         SCOPED_TRACE(target);
         Rig r(target);
         auto gateOpen = [&] { return target == kAcidTarget ? r.e.acid.gateOpen() : r.e.bass.gateOpen(); };
-        auto hz = [&](int n) { return target == kAcidTarget ? r.e.acidHz(n) : r.e.bassHz(n); };
+        // C3, D3, E3 and G3.
+        auto hz = [](int n) { return n == 48 ? 130.813f : n == 50 ? 146.832f : n == 52 ? 164.814f : 195.998f; };
         auto voiceTarget = [&] { return target == kAcidTarget ? r.e.acid.target : r.e.bass.target; };
         auto voiceFreq = [&] { return target == kAcidTarget ? r.e.acid.freq : r.e.bass.freq; };
 
         r.send({ on(1, 48) });
         EXPECT_TRUE(gateOpen());
-        EXPECT_FLOAT_EQ(voiceTarget(), hz(48));
-        EXPECT_FLOAT_EQ(voiceFreq(), hz(48)); // a fresh note starts at its pitch
+        EXPECT_NEAR(voiceTarget(), hz(48), 0.005f);
+        EXPECT_NEAR(voiceFreq(), hz(48), 0.005f); // a fresh note starts at its pitch
 
         r.send({ on(1, 55) });
         EXPECT_EQ(r.e.heldKeys, 2);
-        EXPECT_FLOAT_EQ(voiceTarget(), hz(55));
+        EXPECT_NEAR(voiceTarget(), hz(55), 0.005f);
         EXPECT_LT(voiceFreq(), hz(52)); // still gliding up from 48
 
         r.send({ off(1, 55) });
         EXPECT_TRUE(gateOpen());
-        EXPECT_FLOAT_EQ(voiceTarget(), hz(55));
+        EXPECT_NEAR(voiceTarget(), hz(55), 0.005f);
 
         r.send({ off(1, 48) });
         EXPECT_FALSE(gateOpen());
         EXPECT_EQ(r.e.heldKeys, 0);
 
         r.send({ on(1, 50) });
-        EXPECT_FLOAT_EQ(voiceFreq(), hz(50)); // nothing held: a restart, no glide
+        EXPECT_NEAR(voiceFreq(), hz(50), 0.005f); // nothing held: a restart, no glide
     }
 }
 

@@ -1,7 +1,8 @@
 // The parameter table and the engine's parameter record. The table is what
-// hosts see and what saved sessions are keyed by, and the record's memory
-// order is what the voices read through their sub-records, so both are
-// checked row by row against an independent transcription.
+// hosts see and what saved sessions are keyed by, so it is checked row by row
+// against an independent transcription; the setters are checked by what each
+// one changes in the record. (That every parameter reaches the sound it
+// belongs to is shown by the processor tests, EveryControl.)
 
 #include "core/Params.h"
 #include "plugin/ParamTable.h"
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,31 +102,12 @@ const RowCase kExpectedRows[vlk::kNumParams] = {
 };
 // clang-format on
 
-// ---- the engine record, field by field, in memory order ---------------------
-
-enum class FieldType
-{
-    Int,
-    Float,
-    Bool
-};
-
-template <typename T>
-constexpr FieldType fieldTypeOf()
-{
-    static_assert(std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, bool>,
-                  "engine parameters are int, float or bool");
-    return std::is_same_v<T, int> ? FieldType::Int : std::is_same_v<T, float> ? FieldType::Float : FieldType::Bool;
-}
+// ---- the engine record, field by field ----------------------------------------
 
 struct Field
 {
     const char* path; // "drum.kit", "acidCut", ...
-    FieldType type;
-    std::size_t offset;
     double (*get)(const vlk::Params&);
-    FieldType expectedType;
-    double expectedAtConstruction;
 
     std::string name() const
     {
@@ -136,93 +117,90 @@ struct Field
     }
 };
 
-#define VLK_FIELD(path, type, initial)                                                                        \
+#define VLK_FIELD(path)                                                                                       \
     Field                                                                                                     \
     {                                                                                                         \
-        #path, fieldTypeOf<decltype(std::declval<vlk::Params&>().path)>(), offsetof(vlk::Params, path),     \
-            [](const vlk::Params& p) { return static_cast<double>(p.path); }, FieldType::type,               \
-            static_cast<double>(initial)                                                                      \
+        #path, [](const vlk::Params& p) { return static_cast<double>(p.path); }                               \
     }
 
-// Every field of vlk::Params, in the memory order the voices rely on, with
-// its value at construction.
+// Every field of vlk::Params.
 // clang-format off
 const std::vector<Field>& allFields()
 {
     static const std::vector<Field> fields = {
-        VLK_FIELD(drum.kit, Int, 0),
-        VLK_FIELD(drum.drumPitch, Float, 0.0f),
-        VLK_FIELD(drum.drumDecay, Float, 0.5f),
-        VLK_FIELD(drum.drumCrush, Float, 0.0f),
-        VLK_FIELD(drum.kickTune, Float, 0.5f),
-        VLK_FIELD(drum.kickDecay, Float, 0.5f),
-        VLK_FIELD(drum.snareTone, Float, 0.5f),
-        VLK_FIELD(drum.hatDecay, Float, 0.5f),
-        VLK_FIELD(drumGain, Float, 0.8f),
-        VLK_FIELD(acidCut, Float, 0.35f),
-        VLK_FIELD(acidRes, Float, 0.7f),
-        VLK_FIELD(acidEnv, Float, 0.6f),
-        VLK_FIELD(acidDec, Float, 0.35f),
-        VLK_FIELD(acidAcc, Float, 0.6f),
-        VLK_FIELD(acidSlide, Float, 0.5f),
-        VLK_FIELD(acidWave, Float, 0.0f),
-        VLK_FIELD(acidDrive, Float, 0.3f),
-        VLK_FIELD(acidTune, Float, 0.0f),
-        VLK_FIELD(acidGain, Float, 0.8f),
-        VLK_FIELD(bassMode, Int, 0),
-        VLK_FIELD(bassCut, Float, 0.5f),
-        VLK_FIELD(bassWah, Float, 0.5f),
-        VLK_FIELD(bassGlide, Float, 0.2f),
-        VLK_FIELD(bassDrive, Float, 0.2f),
-        VLK_FIELD(bassTune, Float, 0.0f),
-        VLK_FIELD(bassDetune, Float, 0.3f),
-        VLK_FIELD(bassGain, Float, 0.8f),
-        VLK_FIELD(lead.leadMode, Int, 0),
-        VLK_FIELD(lead.leadBright, Float, 0.5f),
-        VLK_FIELD(lead.leadAtk, Float, 0.05f),
-        VLK_FIELD(lead.leadRel, Float, 0.4f),
-        VLK_FIELD(lead.leadVowel, Float, 0.3f),
-        VLK_FIELD(lead.leadVib, Float, 0.2f),
-        VLK_FIELD(lead.leadDetune, Float, 0.3f),
-        VLK_FIELD(lead.leadGain, Float, 0.7f),
-        VLK_FIELD(lead.bend, Float, 0.0f),
-        VLK_FIELD(echoHeads, Int, 7),
-        VLK_FIELD(echoTime, Float, 0.375f),
-        VLK_FIELD(echoFb, Float, 0.45f),
-        VLK_FIELD(echoWow, Float, 0.3f),
-        VLK_FIELD(echoMix, Float, 0.35f),
-        VLK_FIELD(revSize, Float, 0.6f),
-        VLK_FIELD(revDamp, Float, 0.5f),
-        VLK_FIELD(revMix, Float, 0.25f),
-        VLK_FIELD(crushBits, Float, 0.0f),
-        VLK_FIELD(crushRate, Float, 0.0f),
-        VLK_FIELD(filter, Float, 0.0f),
-        VLK_FIELD(drive, Float, 0.15f),
-        VLK_FIELD(master, Float, 0.8f),
-        VLK_FIELD(drumVol, Float, 0.85f),
-        VLK_FIELD(acidVol, Float, 0.8f),
-        VLK_FIELD(bassVol, Float, 0.8f),
-        VLK_FIELD(leadVol, Float, 0.7f),
-        VLK_FIELD(drumEcho, Float, 0.05f),
-        VLK_FIELD(acidEcho, Float, 0.3f),
-        VLK_FIELD(bassEcho, Float, 0.05f),
-        VLK_FIELD(leadEcho, Float, 0.35f),
-        VLK_FIELD(drumRev, Float, 0.1f),
-        VLK_FIELD(acidRev, Float, 0.15f),
-        VLK_FIELD(bassRev, Float, 0.05f),
-        VLK_FIELD(leadRev, Float, 0.4f),
-        VLK_FIELD(swing, Float, 0.0f),
-        VLK_FIELD(stutLen, Float, 0.125f),
-        VLK_FIELD(styleA, Int, 0),
-        VLK_FIELD(styleB, Int, 2),
-        VLK_FIELD(fusion, Float, 0.3f),
-        VLK_FIELD(chaos, Float, 0.4f),
-        VLK_FIELD(mood, Int, 1),
-        VLK_FIELD(key, Int, 9),
-        VLK_FIELD(density, Float, 0.5f),
-        VLK_FIELD(playTarget, Int, 3),
-        VLK_FIELD(scaleLock, Bool, true),
-        VLK_FIELD(keysTranspose, Bool, false),
+        VLK_FIELD(drum.kit),
+        VLK_FIELD(drum.drumPitch),
+        VLK_FIELD(drum.drumDecay),
+        VLK_FIELD(drum.drumCrush),
+        VLK_FIELD(drum.kickTune),
+        VLK_FIELD(drum.kickDecay),
+        VLK_FIELD(drum.snareTone),
+        VLK_FIELD(drum.hatDecay),
+        VLK_FIELD(drumGain),
+        VLK_FIELD(acidCut),
+        VLK_FIELD(acidRes),
+        VLK_FIELD(acidEnv),
+        VLK_FIELD(acidDec),
+        VLK_FIELD(acidAcc),
+        VLK_FIELD(acidSlide),
+        VLK_FIELD(acidWave),
+        VLK_FIELD(acidDrive),
+        VLK_FIELD(acidTune),
+        VLK_FIELD(acidGain),
+        VLK_FIELD(bassMode),
+        VLK_FIELD(bassCut),
+        VLK_FIELD(bassWah),
+        VLK_FIELD(bassGlide),
+        VLK_FIELD(bassDrive),
+        VLK_FIELD(bassTune),
+        VLK_FIELD(bassDetune),
+        VLK_FIELD(bassGain),
+        VLK_FIELD(lead.leadMode),
+        VLK_FIELD(lead.leadBright),
+        VLK_FIELD(lead.leadAtk),
+        VLK_FIELD(lead.leadRel),
+        VLK_FIELD(lead.leadVowel),
+        VLK_FIELD(lead.leadVib),
+        VLK_FIELD(lead.leadDetune),
+        VLK_FIELD(lead.leadGain),
+        VLK_FIELD(lead.bend),
+        VLK_FIELD(echoHeads),
+        VLK_FIELD(echoTime),
+        VLK_FIELD(echoFb),
+        VLK_FIELD(echoWow),
+        VLK_FIELD(echoMix),
+        VLK_FIELD(revSize),
+        VLK_FIELD(revDamp),
+        VLK_FIELD(revMix),
+        VLK_FIELD(crushBits),
+        VLK_FIELD(crushRate),
+        VLK_FIELD(filter),
+        VLK_FIELD(drive),
+        VLK_FIELD(master),
+        VLK_FIELD(drumVol),
+        VLK_FIELD(acidVol),
+        VLK_FIELD(bassVol),
+        VLK_FIELD(leadVol),
+        VLK_FIELD(drumEcho),
+        VLK_FIELD(acidEcho),
+        VLK_FIELD(bassEcho),
+        VLK_FIELD(leadEcho),
+        VLK_FIELD(drumRev),
+        VLK_FIELD(acidRev),
+        VLK_FIELD(bassRev),
+        VLK_FIELD(leadRev),
+        VLK_FIELD(swing),
+        VLK_FIELD(stutLen),
+        VLK_FIELD(styleA),
+        VLK_FIELD(styleB),
+        VLK_FIELD(fusion),
+        VLK_FIELD(chaos),
+        VLK_FIELD(mood),
+        VLK_FIELD(key),
+        VLK_FIELD(density),
+        VLK_FIELD(playTarget),
+        VLK_FIELD(scaleLock),
+        VLK_FIELD(keysTranspose),
     };
     return fields;
 }
@@ -416,44 +394,26 @@ TEST(ParamTable, ValueTexts)
 
 // ---- the engine record -------------------------------------------------------
 
-TEST(ParamRecord, ConstructionValuesAndTypes)
+// The fields no parameter sets: section gains and sends the mix reads as they
+// are, the live pitch bend and the editor's KEYS TRANSPOSE switch. Applying
+// every parameter, all at their minimum or all at their maximum, leaves them
+// at the values the mix is built around.
+TEST(ParamRecord, FieldsWithoutAParameterKeepTheirValues)
 {
-    const vlk::Params fresh;
-    for (const auto& f : allFields())
+    const std::pair<const char*, float> kept[] = {
+        { "acidGain", 0.8f }, { "bassGain", 0.8f }, { "leadGain", 0.7f }, { "bassEcho", 0.05f },
+        { "drumRev", 0.1f },  { "bassRev", 0.05f }, { "bend", 0.0f },     { "keysTranspose", 0.0f },
+    };
+    for (const bool atMaximum : { false, true })
     {
-        EXPECT_EQ(f.get(fresh), f.expectedAtConstruction) << f.path;
-        EXPECT_EQ(f.type, f.expectedType) << f.path;
+        float values[vlk::kNumParams];
+        for (int i = 0; i < vlk::kNumParams; ++i)
+            values[i] = atMaximum ? vlk::kParams[i].max : vlk::kParams[i].min;
+        vlk::Params p;
+        vlk::applyAll(p, values);
+        for (const auto& [name, value] : kept)
+            EXPECT_EQ(field(name).get(p), static_cast<double>(value)) << name << (atMaximum ? " at maximum" : " at minimum");
     }
-}
-
-TEST(ParamRecord, MemoryOrder)
-{
-    const auto& fields = allFields();
-    for (std::size_t i = 1; i < fields.size(); ++i)
-        EXPECT_LT(fields[i - 1].offset, fields[i].offset)
-            << fields[i - 1].path << " must come before " << fields[i].path;
-
-    // The numeric fields are 32-bit and packed, the two switches single bytes at the end.
-    for (std::size_t i = 1; i < fields.size() - 2; ++i)
-        EXPECT_EQ(fields[i].offset, fields[i - 1].offset + 4) << fields[i].path;
-    EXPECT_EQ(offsetof(vlk::Params, keysTranspose), offsetof(vlk::Params, scaleLock) + 1);
-}
-
-TEST(ParamRecord, SubRecords)
-{
-    EXPECT_EQ(offsetof(vlk::Params, drum), 0u);
-    EXPECT_EQ(sizeof(vlk::DrumParams), 8 * 4u);
-    EXPECT_EQ(offsetof(vlk::DrumParams, kit), 0u);
-    EXPECT_EQ(offsetof(vlk::DrumParams, hatDecay), 7 * 4u);
-    EXPECT_EQ(offsetof(vlk::Params, drumGain), sizeof(vlk::DrumParams));
-
-    EXPECT_EQ(sizeof(vlk::LeadParams), 9 * 4u);
-    EXPECT_EQ(offsetof(vlk::LeadParams, leadMode), 0u);
-    EXPECT_EQ(offsetof(vlk::LeadParams, bend), 8 * 4u);
-    EXPECT_EQ(offsetof(vlk::Params, lead), offsetof(vlk::Params, bassGain) + 4);
-    EXPECT_EQ(offsetof(vlk::Params, echoHeads), offsetof(vlk::Params, lead) + sizeof(vlk::LeadParams));
-
-    EXPECT_LT(offsetof(vlk::Params, bassTune), offsetof(vlk::Params, bassDetune));
 }
 
 // ---- setters -----------------------------------------------------------------

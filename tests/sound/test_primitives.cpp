@@ -1,11 +1,13 @@
 // Envelope, state-variable filter, saturation, rounding and band-limited oscillators.
 
 #include "sound/Primitives.h"
+#include "core/Random.h"
 #include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -117,35 +119,50 @@ struct CutoffCase
     bool ceilingOnly;
     float cutoff;
     float rate;
-    double effective; // the cut-off the coefficients must describe
+    float actsAs;   // the cut-off the filter must behave as
+    float unlike;   // a cut-off it must not behave as
 };
 
 class SoundSvfLimits : public ::testing::TestWithParam<CutoffCase>
 {
 };
 
-TEST_P(SoundSvfLimits, CoefficientsDescribeTheLimitedCutoff)
+// The limits as behaviour: the same noise through a filter set at the cut-off
+// and one set where it must act comes out identical, sample for sample and
+// on all three outputs; a filter set just beside that comes out different,
+// so the comparison can tell.
+TEST_P(SoundSvfLimits, ACutoffActsAsItsLimit)
 {
     const CutoffCase c = GetParam();
-    Svf f;
-    if (c.ceilingOnly)
-        f.setCeilingOnly(c.cutoff, 0.7f, c.rate);
-    else
-        f.set(c.cutoff, 0.7f, c.rate);
-    const double expectedG = std::tan(3.14159265358979323846 * c.effective / c.rate);
-    EXPECT_NEAR(f.g, expectedG, 1e-5 * expectedG + 1e-9);
-    EXPECT_NEAR(f.a1, 1.0 / (1.0 + expectedG * (expectedG + 0.7)), 1e-5);
+    auto outputs = [&](float cutoff) {
+        Svf f;
+        if (c.ceilingOnly)
+            f.setCeilingOnly(cutoff, 0.7f, c.rate);
+        else
+            f.set(cutoff, 0.7f, c.rate);
+        std::uint32_t noise = 1234u;
+        std::vector<float> out;
+        for (int i = 0; i < 4000; ++i)
+        {
+            const Svf::Out o = f.process(vlk::uniformBipolar(noise));
+            out.insert(out.end(), { o.low, o.band, o.high });
+        }
+        return out;
+    };
+    const auto atCutoff = outputs(c.cutoff);
+    EXPECT_TRUE(atCutoff == outputs(c.actsAs)) << c.cutoff << " Hz should act as " << c.actsAs << " Hz";
+    EXPECT_FALSE(atCutoff == outputs(c.unlike)) << c.cutoff << " Hz should not act as " << c.unlike << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cutoffs, SoundSvfLimits,
-                         ::testing::Values(CutoffCase { false, 1000.0f, 48000.0f, 1000.0 },
-                                           CutoffCase { false, 5.0f, 48000.0f, 10.0 },
-                                           CutoffCase { false, -300.0f, 44100.0f, 10.0 },
-                                           CutoffCase { false, 30000.0f, 48000.0f, 21600.0 },
-                                           CutoffCase { false, 1.0e6f, 22050.0f, 9922.5 },
-                                           CutoffCase { true, 5.0f, 48000.0f, 5.0 },
-                                           CutoffCase { true, 8000.0f, 16000.0f, 7200.0 },
-                                           CutoffCase { true, 8000.0f, 44100.0f, 8000.0 }));
+                         ::testing::Values(CutoffCase { false, 5.0f, 48000.0f, 10.0f, 10.5f },        // the 10 Hz floor
+                                           CutoffCase { false, -300.0f, 44100.0f, 10.0f, 10.5f },
+                                           CutoffCase { false, 30000.0f, 48000.0f, 21600.0f, 21000.0f }, // 0.45 x rate
+                                           CutoffCase { false, 1.0e6f, 22050.0f, 9922.5f, 9800.0f },
+                                           CutoffCase { false, 1000.0f, 48000.0f, 1000.0f, 1010.0f },   // inside: itself
+                                           CutoffCase { true, 5.0f, 48000.0f, 5.0f, 10.0f },            // no floor
+                                           CutoffCase { true, 8000.0f, 16000.0f, 7200.0f, 7100.0f },
+                                           CutoffCase { true, 8000.0f, 44100.0f, 8000.0f, 7900.0f }));
 
 // Gain of one filter output for a steady sine, measured after the filter has settled.
 double svfGain(float cutoff, float damping, float sineHz, float rate, int output)

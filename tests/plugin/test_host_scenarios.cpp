@@ -155,6 +155,11 @@ struct LoopCase
     bool splitAtLoopEnd;
 };
 
+void PrintTo(const LoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HostLoopScenario : public ::testing::TestWithParam<LoopCase>
 {
 };
@@ -346,7 +351,11 @@ TEST(HostRateChange, StepsAndPitchFollowTheNewRate)
         host.run(48000);
 
         host.prepare(rate, 512);
+        // The host stops but still reports its tempo: the engine runs on its
+        // own clock, which counts the new rate's samples. (Following a playing
+        // host it would take the position from the host at every block.)
         // Blocks of one sample show the exact sample at which each step starts.
+        host.stop();
         host.blockSizes({ 1 });
         std::vector<std::int64_t> starts;
         int lastStep = p.display().playStep();
@@ -358,9 +367,11 @@ TEST(HostRateChange, StepsAndPitchFollowTheNewRate)
         host.run(static_cast<std::int64_t>(rate * 0.125 * 6.5));
         host.afterBlock = nullptr;
 
+        // The first start comes where the clock stood at the change (its
+        // position counted at the old rate); the steps after it count the new one.
         ASSERT_GE(starts.size(), 6u);
         const double exact = rate * 0.125; // 5512.5 or 12000 samples
-        for (size_t i = 1; i < starts.size(); ++i)
+        for (size_t i = 2; i < starts.size(); ++i)
         {
             const auto length = starts[i] - starts[i - 1];
             EXPECT_TRUE(length == static_cast<std::int64_t>(std::floor(exact)) || length == static_cast<std::int64_t>(std::ceil(exact)))

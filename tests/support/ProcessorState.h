@@ -174,13 +174,14 @@ inline bool settle(VlkProcessor& p, int blockSize = 512, int gapMs = 10, int tim
 // it. False when no tick came within the timeout.
 inline bool waitForATimerTick(VlkProcessor& p, int witnessKit, int timeoutMs = 5000)
 {
+    render(p, 512, 512); // commands still waiting run first
     p.engine.soundRequest.store(1 + witnessKit);
     for (int waited = 0; waited <= timeoutMs; waited += 10)
     {
-        render(p, 512, 512);
         runMessageLoop(10);
         if (p.engine.soundRequest.load() == 0 && parameterValue(p, "kit") == static_cast<float>(witnessKit))
             return true;
+        render(p, 512, 512);
     }
     return false;
 }

@@ -174,3 +174,27 @@ TEST(EditorLook, TheEditorInstallsItsLookAndTheValueBoxesAreDim)
     EXPECT_EQ(w.editor->lookAndFeel.findColour(juce::PopupMenu::highlightedBackgroundColourId),
               vlkui::BLOOD.withAlpha(static_cast<juce::uint8>(0x99)));
 }
+
+TEST(EditorLook, ToggleTextsAndTooltipsAreSetInTheEmbeddedFace)
+{
+    vlkui::LnF lnf;
+    juce::ToggleButton toggle("KEYS TRANSPOSE");
+    toggle.setLookAndFeel(&lnf);
+    const auto image = draw(toggle, 200, 26);
+
+    // The ink of the text spans what the embedded face measures, not what a
+    // wider system face would.
+    const int textLeft = juce::roundToInt(15.0f * 0.75f * 1.1f) + 10; // after the tick box
+    int right = -1;
+    for (int x = textLeft; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getBrightness() > 0.5f)
+                right = x;
+    const float expected = vlkui::LnF::toggleFont().getStringWidthFloat(toggle.getButtonText());
+    EXPECT_NEAR(right - textLeft, expected, 3.0f);
+    toggle.setLookAndFeel(nullptr);
+
+    const juce::String tip = "Drag the pattern onto a MIDI track (one channel)";
+    const auto bounds = lnf.getTooltipBounds(tip, { 10, 10 }, { 0, 0, 2000, 1000 });
+    EXPECT_NEAR(bounds.getWidth(), vlkui::LnF::tooltipFont().getStringWidthFloat(tip) + 16.0f, 2.0f);
+}

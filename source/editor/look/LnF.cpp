@@ -26,6 +26,9 @@ LnF::LnF()
     setColour(juce::ToggleButton::textColourId, BONE);
     setColour(juce::ToggleButton::tickColourId, BLOOD);
     setColour(juce::Label::textColourId, BONE);
+    setColour(juce::TooltipWindow::backgroundColourId, kMenuBackground);
+    setColour(juce::TooltipWindow::textColourId, BONE);
+    setColour(juce::TooltipWindow::outlineColourId, LINE);
 }
 
 bool LnF::isBig(const juce::Component& c)
@@ -157,6 +160,67 @@ juce::Label* LnF::createSliderTextBox(juce::Slider& slider)
     label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
     return label;
+}
+
+// JUCE draws these two with its default (system) font; here they use the
+// embedded face like every other text of the window.
+void LnF::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    const float tickSize = std::min(15.0f, static_cast<float>(button.getHeight()) * 0.75f) * 1.1f;
+    drawTickBox(g, button, 4.0f, (static_cast<float>(button.getHeight()) - tickSize) * 0.5f, tickSize, tickSize,
+                button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    g.setColour(button.findColour(juce::ToggleButton::textColourId));
+    g.setFont(toggleFont());
+    if (! button.isEnabled())
+        g.setOpacity(0.5f);
+    g.drawFittedText(button.getButtonText(),
+                     button.getLocalBounds().withTrimmedLeft(juce::roundToInt(tickSize) + 10).withTrimmedRight(2),
+                     juce::Justification::centredLeft, 10);
+}
+
+juce::Font LnF::toggleFont()
+{
+    return Fonts::get().text(16.0f, true);
+}
+
+juce::Font LnF::tooltipFont()
+{
+    return Fonts::get().text(15.0f, true);
+}
+
+namespace
+{
+juce::TextLayout tooltipLayout(const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString s;
+    s.setJustification(juce::Justification::centred);
+    s.append(text, LnF::tooltipFont(), colour);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths(s, 400.0f);
+    return layout;
+}
+} // namespace
+
+juce::Rectangle<int> LnF::getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea)
+{
+    const auto layout = tooltipLayout(text, BONE);
+    const int w = static_cast<int>(layout.getWidth() + 16.0f);
+    const int h = static_cast<int>(layout.getHeight() + 8.0f);
+    return juce::Rectangle<int>(screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin(parentArea);
+}
+
+void LnF::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> area(static_cast<float>(width), static_cast<float>(height));
+    g.setColour(findColour(juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle(area, 4.0f);
+    g.setColour(findColour(juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle(area.reduced(0.5f), 4.0f, 1.0f);
+    tooltipLayout(text, findColour(juce::TooltipWindow::textColourId)).draw(g, area);
 }
 
 } // namespace vlkui

@@ -33,6 +33,13 @@ public:
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
                           float endAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox(juce::Slider&) override;
+    void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
+                                          juce::Rectangle<int> parentArea) override;
+    void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    static juce::Font toggleFont();
+    static juce::Font tooltipFont();
 
     // True when the button carries the "big" property set to true.
     static bool isBig(const juce::Component& c);

@@ -1,12 +1,18 @@
 // The window's painted background: glow, frames, header, panels, captions,
 // the controller hint and the status line. Texts are chosen in the current
 // language at every paint.
+//
+// Everything but the status line is the same from paint to paint, and the
+// full-window glow is the costliest thing the window draws, so it is drawn
+// once per language and pixel scale into an image that later paints copy.
 
 #include "editor/VlkEditor.h"
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "editor/text/Texts.h"
+
+#include <cmath>
 
 namespace
 {
@@ -27,10 +33,40 @@ void panel(juce::Graphics& g, juce::Rectangle<int> r, const juce::String& title)
 
 void VlkEditor::Content::paint(juce::Graphics& g)
 {
-    const auto& t = lang::kTexts;
     const bool es = lang::es();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale > 0.0f && scale <= kMaxCachedScale)
+    {
+        if (background.isNull() || std::abs(scale - backgroundScale) > 1.0e-4f || es != backgroundSpanish)
+        {
+            background = juce::Image(juce::Image::RGB, juce::roundToInt(kWidth * scale),
+                                     juce::roundToInt(kHeight * scale), false);
+            juce::Graphics cache(background);
+            cache.addTransform(juce::AffineTransform::scale(scale));
+            paintBackground(cache, es);
+            backgroundScale = scale;
+            backgroundSpanish = es;
+        }
+        g.drawImageTransformed(background, juce::AffineTransform::scale(1.0f / scale));
+    }
+    else
+    {
+        paintBackground(g, es);
+    }
+
+    if (editor != nullptr)
+    {
+        g.setColour(vlkui::EMBER);
+        g.setFont(vlkui::Fonts::get().text(16.0f, true));
+        g.drawText(editor->statusText(), 720, 722, 352, 18, juce::Justification::centredRight);
+    }
+}
+
+void VlkEditor::Content::paintBackground(juce::Graphics& g, bool es) const
+{
+    const auto& t = lang::kTexts;
     auto& fonts = vlkui::Fonts::get();
-    const auto bounds = getLocalBounds();
+    const auto bounds = juce::Rectangle<int>(kWidth, kHeight);
 
     g.fillAll(vlkui::BG);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF2A1D17), 600.0f, -60.0f, vlkui::BG.withAlpha(0.0f), 600.0f,
@@ -62,11 +98,4 @@ void VlkEditor::Content::paint(juce::Graphics& g)
     g.drawFittedText(t.keyLabHint.in(es), 922, 404, 250, 84, juce::Justification::topLeft, 6);
 
     panel(g, { 20, 508, 1160, 200 }, t.soundPanel.in(es));
-
-    if (editor != nullptr)
-    {
-        g.setColour(vlkui::EMBER);
-        g.setFont(fonts.text(16.0f, true));
-        g.drawText(editor->statusText(), 720, 722, 352, 18, juce::Justification::centredRight);
-    }
 }

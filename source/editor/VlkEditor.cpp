@@ -247,6 +247,8 @@ void VlkEditor::layOut()
 
 void VlkEditor::paint(juce::Graphics& g)
 {
+    // Only the strip the scaled content may leave uncovered.
+    g.excludeClipRegion(content.getBoundsInParent());
     g.fillAll(vlkui::BG);
 }
 

@@ -68,6 +68,15 @@ public:
     public:
         void paint(juce::Graphics& g) override;
         VlkEditor* editor = nullptr;
+
+    private:
+        // Above this pixel scale the background is painted directly instead
+        // of from a cached image (which would pass 11 MB).
+        static constexpr float kMaxCachedScale = 2.0f;
+        void paintBackground(juce::Graphics& g, bool spanish) const;
+        juce::Image background;
+        float backgroundScale = 0.0f;
+        bool backgroundSpanish = false;
     };
 
     // ---- controls, public so that tests and the snapshot tool can drive them

@@ -76,6 +76,13 @@ TEST(EditorLook, EveryTextOfTheWindowIsDrawnWithRealGlyphs)
     for (const auto& p : vlk::kPresets)
         texts.addArray({ p.name, p.bank });
 
+    // The check tells a missing character from a real one: "✓" is in none of the fonts.
+    for (auto* face : { fonts.textFace[0].get(), fonts.textFace[1].get(), fonts.titleFace.get() })
+    {
+        EXPECT_EQ(outlineOf(*face, 0x2713), outlineOf(*face, 0xE000));
+        EXPECT_NE(outlineOf(*face, 'A'), outlineOf(*face, 0xE000));
+    }
+
     for (const auto& t : texts)
     {
         expectDrawable(*fonts.textFace[0], t, "SemiBold");

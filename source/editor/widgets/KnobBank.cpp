@@ -11,11 +11,7 @@ KnobBank::KnobBank(juce::AudioProcessorValueTreeState& s, juce::Component& paren
         auto& t = tab(i);
         t.setRadioGroupId(kTabRadioGroup);
         t.setClickingTogglesState(true);
-        t.onClick = [this, i] {
-            show(i);
-            if (onBankShown)
-                onBankShown(i);
-        };
+        t.onClick = [this, i] { show(i); };
         parent.addAndMakeVisible(t);
     }
     for (int i = 0; i < kNumKnobs; ++i)

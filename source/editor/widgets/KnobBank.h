@@ -32,9 +32,6 @@ public:
     juce::Slider& knob(int i) { return knobs[static_cast<size_t>(i)]; }
     juce::Label& label(int i) { return labels[static_cast<size_t>(i)]; }
 
-    // Called after a tab switches the bank.
-    std::function<void(int)> onBankShown;
-
 private:
     juce::AudioProcessorValueTreeState& state;
     std::array<juce::TextButton, lang::kNumBanks> tabs;

@@ -129,6 +129,17 @@ TEST(EditorLook, ButtonFacesFollowTheirState)
     b.getProperties().set(vlkui::kBigProperty, "yes");
     EXPECT_FALSE(vlkui::LnF::isBig(b));
 
+    // Pressed without toggling: BLOOD at half alpha over what lies beneath.
+    b.getProperties().remove(vlkui::kBigProperty);
+    b.setSize(60, 30);
+    juce::Image pressed(juce::Image::ARGB, 60, 30, true);
+    {
+        juce::Graphics g(pressed);
+        g.fillAll(juce::Colours::black);
+        lnf.drawButtonBackground(g, b, juce::Colours::green, false, true);
+    }
+    EXPECT_EQ(pixel(pressed, 6, 15), juce::Colours::black.overlaidWith(vlkui::BLOOD.withAlpha(static_cast<juce::uint8>(0x80))));
+
     // Tiny buttons draw nothing and do not fail.
     for (int size : { 0, 1, 2 })
         draw(b, size, size);
@@ -204,4 +215,18 @@ TEST(EditorLook, ToggleTextsAndTooltipsAreSetInTheEmbeddedFace)
     const juce::String tip = "Drag the pattern onto a MIDI track (one channel)";
     const auto bounds = lnf.getTooltipBounds(tip, { 10, 10 }, { 0, 0, 2000, 1000 });
     EXPECT_NEAR(bounds.getWidth(), vlkui::LnF::tooltipFont().getStringWidthFloat(tip) + 16.0f, 2.0f);
+}
+
+TEST(EditorLook, ComboBoxArrowPointsDownFourteenFromTheRightEvenWhenNarrow)
+{
+    vlkui::LnF lnf;
+    for (int width : { 120, 16 })
+    {
+        juce::Image image(juce::Image::ARGB, std::max(width, 20), 30, true);
+        juce::ComboBox box;
+        juce::Graphics g(image);
+        lnf.drawComboBox(g, width, 30, false, 0, 0, 0, 0, box);
+        // The arrow's centre column, just above its tip.
+        EXPECT_EQ(pixel(image, width - 14, 15), vlkui::BLOOD) << width;
+    }
 }

@@ -1,5 +1,6 @@
 // What the window costs the host's message thread: one full repaint of the
-// window, and one 33 ms tick, at the normal and the largest size.
+// window, and one 33 ms tick, at the normal and the largest size. Repaints go
+// into an opaque RGB image, as an opaque window's backing store is on Linux.
 
 #include "editor/VlkEditor.h"
 #include "plugin/VlkProcessor.h"
@@ -37,7 +38,7 @@ struct Window
 void fullRepaint(benchmark::State& state)
 {
     Window w(static_cast<int>(state.range(0)));
-    juce::Image image(juce::Image::ARGB, w.editor->getWidth(), w.editor->getHeight(), true);
+    juce::Image image(juce::Image::RGB, w.editor->getWidth(), w.editor->getHeight(), true);
     for (auto _ : state)
     {
         juce::Graphics g(image);
@@ -51,7 +52,7 @@ void fullRepaintWithHelp(benchmark::State& state)
 {
     Window w(static_cast<int>(state.range(0)));
     w.editor->showHelp();
-    juce::Image image(juce::Image::ARGB, w.editor->getWidth(), w.editor->getHeight(), true);
+    juce::Image image(juce::Image::RGB, w.editor->getWidth(), w.editor->getHeight(), true);
     for (auto _ : state)
     {
         juce::Graphics g(image);

@@ -90,9 +90,33 @@ void timerTickNewStatus(benchmark::State& state)
         w.editor->timerCallback();
     }
 }
+// What each tick asks to be drawn again: the three live views' areas (with
+// the places the views will fill), painted as the window would, clipped.
+void tickRepaint(benchmark::State& state)
+{
+    Window w(static_cast<int>(state.range(0)));
+    juce::Image image(juce::Image::RGB, w.editor->getWidth(), w.editor->getHeight(), true);
+    juce::RectangleList<int> dirty;
+    for (auto* view : { w.editor->eyeView.get(), w.editor->gridView.get(), w.editor->padView.get() })
+        dirty.add(w.editor->getLocalArea(view, view->getLocalBounds()));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.block();
+        state.ResumeTiming();
+        w.editor->timerCallback();
+        juce::Graphics g(image);
+        g.reduceClipRegion(dirty);
+        w.editor->paintEntireComponent(g, true);
+        benchmark::DoNotOptimize(image.getPixelAt(600, 380));
+    }
+}
 } // namespace
 
 BENCHMARK(fullRepaint)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
 BENCHMARK(fullRepaintWithHelp)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
-BENCHMARK(timerTick)->Arg(1200)->Arg(2400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(timerTickNewStatus)->Arg(1200)->Arg(2400)->Unit(benchmark::kMicrosecond);
+// The ticks run an untimed audio block each, so their counts are fixed:
+// left to itself the library would run hundreds of thousands of blocks.
+BENCHMARK(timerTick)->Arg(1200)->Arg(2400)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(timerTickNewStatus)->Arg(1200)->Arg(2400)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(tickRepaint)->Arg(1200)->Arg(2400)->Iterations(2000)->Unit(benchmark::kMillisecond);

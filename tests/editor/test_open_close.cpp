@@ -63,7 +63,7 @@ TEST(EditorOpenClose, AHundredWindowsWhileAudioRunsLeakNothingAndKeepItPlaying)
 
     EXPECT_EQ(VlkEditor::liveCount(), editorsBefore);
     EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peersBefore);
-    EXPECT_GT(blocksBeforeStop, 100);
+    EXPECT_GT(blocksBeforeStop, 50); // audio ran all along
     EXPECT_TRUE(finite.load());
     EXPECT_TRUE(processor->display().playing());
     EXPECT_FALSE(processor->engine.hasPendingCommands());

@@ -154,3 +154,27 @@ TEST_F(EditorHelp, LinksWithoutAnAddressAreNotShown)
     EXPECT_FALSE(links::open(juce::URL()));
     EXPECT_TRUE(opened.empty());
 }
+
+TEST(EditorLinks, OnlyPlainWebAddressesAreEverOpened)
+{
+    struct Case
+    {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "https://example.org/velkor", true },
+        { "  http://example.org/donate?x=1  ", true },
+        { "HTTPS://EXAMPLE.ORG", true },
+        { "", false },
+        { "https://", false },
+        { "https:///etc/passwd", false },
+        { "file:///home/user/.bashrc", false },
+        { "javascript:alert(1)", false },
+        { "example.org", false },
+        { "https://example.org/a b", false },
+        { "https://example.org/\"; rm -rf ~", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(! links::webAddress(c.address).isEmpty(), c.opens) << c.address;
+}

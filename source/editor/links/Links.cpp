@@ -22,27 +22,28 @@ Opener& opener()
     return current;
 }
 
-// Only plain web addresses are opened; anything else (a file, a command
-// scheme) counts as no address.
-juce::URL webAddress(const char* text)
+} // namespace
+
+juce::URL webAddress(const juce::String& text)
 {
-    const auto s = juce::String::fromUTF8(text).trim();
-    if (! (s.startsWithIgnoreCase("https://") || s.startsWithIgnoreCase("http://")) || s.length() <= 8)
+    const auto s = text.trim();
+    const auto rest = s.fromFirstOccurrenceOf("://", false, false);
+    if (! (s.startsWithIgnoreCase("https://") || s.startsWithIgnoreCase("http://")) || rest.isEmpty()
+        || rest.startsWithChar('/'))
         return {};
-    if (s.containsAnyOf(" \t\r\n\"'<>`"))
+    if (s.containsAnyOf(" \t\r\n\"'<>`\\"))
         return {};
     return juce::URL(s);
 }
-} // namespace
 
 juce::URL sourcePage()
 {
-    return webAddress(VELKOR_SOURCE_URL);
+    return webAddress(juce::String::fromUTF8(VELKOR_SOURCE_URL));
 }
 
 juce::URL donationPage()
 {
-    return webAddress(VELKOR_DONATE_URL);
+    return webAddress(juce::String::fromUTF8(VELKOR_DONATE_URL));
 }
 
 juce::File manualFile(bool spanish)

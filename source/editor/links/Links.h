@@ -11,6 +11,11 @@
 namespace links
 {
 
+// A build's address as a URL when it is a plain http(s) address, else an
+// empty URL: anything else (a file, a command scheme, stray quotes) is never
+// opened.
+juce::URL webAddress(const juce::String& text);
+
 // The address of the source page, or an empty URL when the build gives none
 // or gives one that is not a plain http(s) address.
 juce::URL sourcePage();

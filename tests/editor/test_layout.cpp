@@ -180,3 +180,38 @@ TEST(EditorLayout, ANewWindowStartsOnBankOneWithHookSelectedAndItsParametersShow
     EXPECT_EQ(w.editor->key.getNumItems(), 12);
     EXPECT_TRUE(w.editor->summon.getProperties()["big"]);
 }
+
+TEST(EditorLayout, EveryBoundControlWritesItsParameter)
+{
+    OpenEditor w(false);
+    auto& e = *w.editor;
+    auto value = [&](const char* id) { return w.processor->parameters.getRawParameterValue(id)->load(); };
+
+    const std::pair<juce::ComboBox*, const char*> combos[] = {
+        { &e.styleA, "styleA" }, { &e.styleB, "styleB" }, { &e.feel, "mood" }, { &e.key, "key" }, { &e.keysPlay, "playTarget" },
+    };
+    for (auto [box, id] : combos)
+    {
+        box->setSelectedId(3, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ(value(id), 2.0f) << id;
+    }
+
+    const std::pair<juce::Slider*, const char*> knobs[] = { { &e.fusion, "fusion" }, { &e.chaos, "chaos" } };
+    for (auto [knob, id] : knobs)
+    {
+        knob->setValue(0.75, juce::sendNotificationSync);
+        EXPECT_NEAR(value(id), 0.75f, 1.0e-4f) << id;
+    }
+
+    const bool lock = value("scaleLock") > 0.5f;
+    e.scaleLock.setToggleState(! lock, juce::sendNotificationSync);
+    EXPECT_EQ(value("scaleLock") > 0.5f, ! lock);
+
+    // The melody shape is no parameter: choosing one changes nothing the host sees.
+    std::vector<float> before;
+    for (int i = 0; i < vlk::kNumParams; ++i)
+        before.push_back(w.processor->parameterValue(i));
+    e.melodyShape.setSelectedId(2, juce::sendNotificationSync);
+    for (int i = 0; i < vlk::kNumParams; ++i)
+        EXPECT_EQ(w.processor->parameterValue(i), before[static_cast<size_t>(i)]) << vlk::kParams[i].id;
+}

@@ -97,7 +97,7 @@ void tickRepaint(benchmark::State& state)
     Window w(static_cast<int>(state.range(0)));
     juce::Image image(juce::Image::RGB, w.editor->getWidth(), w.editor->getHeight(), true);
     juce::RectangleList<int> dirty;
-    for (auto* view : { w.editor->eyeView.get(), w.editor->gridView.get(), w.editor->padView.get() })
+    for (auto* view : w.editor->liveViews())
         dirty.add(w.editor->getLocalArea(view, view->getLocalBounds()));
     for (auto _ : state)
     {

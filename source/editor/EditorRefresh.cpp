@@ -37,7 +37,7 @@ juce::String statusLine(const vlk::Display& d)
 
 void VlkEditor::timerCallback()
 {
-    for (auto* view : { eyeView.get(), gridView.get(), padView.get() })
+    for (auto* view : liveViews())
         if (view != nullptr)
             view->repaint();
 

@@ -24,12 +24,6 @@ void fillChoices(juce::ComboBox& box, const char* paramId)
     for (int i = 0; i < def.numChoices; ++i)
         box.addItem(def.choices[i], i + 1);
 }
-
-// A place held for a live view until it lands.
-std::unique_ptr<juce::Component> viewPlace(VlkProcessor&)
-{
-    return std::make_unique<juce::Component>();
-}
 } // namespace
 
 VlkEditor::VlkEditor(VlkProcessor& p)
@@ -50,9 +44,9 @@ VlkEditor::VlkEditor(VlkProcessor& p)
     buildTopBar();
     buildRitual();
 
-    eyeView = viewPlace(p);
-    gridView = viewPlace(p);
-    padView = viewPlace(p);
+    eyeView = std::make_unique<EyeView>(p);
+    gridView = std::make_unique<GridView>(p);
+    padView = std::make_unique<PadView>(p);
     content.addAndMakeVisible(*eyeView);
     content.addAndMakeVisible(*gridView);
     content.addAndMakeVisible(*padView);

@@ -11,6 +11,9 @@
 
 #include "editor/look/LnF.h"
 #include "editor/panels/HelpPanel.h"
+#include "editor/views/EyeView.h"
+#include "editor/views/GridView.h"
+#include "editor/views/PadView.h"
 #include "editor/widgets/DragMidiButton.h"
 #include "editor/widgets/KnobBank.h"
 #include "editor/widgets/SceneRow.h"
@@ -43,6 +46,8 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
+    // The eye, the grid and the pads, which the timer repaints every tick.
+    std::array<juce::Component*, 3> liveViews() const noexcept { return { eyeView.get(), gridView.get(), padView.get() }; }
 
     // Binds the SOUND knobs to bank b (0..7).
     void showBank(int bank);
@@ -93,8 +98,10 @@ public:
     juce::ComboBox melodyShape;
     juce::TextButton makeMelody;
 
-    // The three live views' places.
-    std::unique_ptr<juce::Component> eyeView, gridView, padView;
+    // The three live views.
+    std::unique_ptr<EyeView> eyeView;
+    std::unique_ptr<GridView> gridView;
+    std::unique_ptr<PadView> padView;
 
     SceneRow scenes;
     juce::TextButton nextPhrases, try1 { "1" }, try2 { "2" }, try3 { "3" }, keep;

@@ -1,10 +1,12 @@
 // velkor-snapshot DIR [--program N]: draws the plug-in window to PNG files in
 // DIR, in English and Spanish at 1200 x 760, 720 x 456 and 2400 x 1520, and
-// with the quick guide open, so the look can be checked by eye. Needs a
-// display (for example under xvfb-run -a).
+// with the quick guide open, and the three live views (grid, pads, eye) at
+// scale 1 and 2 while the program is stopped, playing and pushed hard, so the
+// look can be checked by eye. Needs a display (for example under xvfb-run -a).
 
 #include "EditorSnapshot.h"
 
+#include "editor/views/ViewSnapshots.h"
 #include "plugin/Presets.h"
 
 #include <juce_events/juce_events.h>
@@ -76,5 +78,14 @@ int main(int argc, char** argv)
         }
         std::cout << file.getFullPathName() << "\n";
     }
+
+    const auto views = vlkui::playAndSnapshotViews(dir, program, 40, { 1.0f, 2.0f });
+    if (views.isEmpty())
+    {
+        std::cerr << "velkor-snapshot: cannot write the view pictures into " << dir.getFullPathName() << "\n";
+        return 1;
+    }
+    for (const auto& file : views)
+        std::cout << file.getFullPathName() << "\n";
     return 0;
 }

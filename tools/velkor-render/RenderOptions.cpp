@@ -183,12 +183,16 @@ struct OptionSpec
 };
 
 constexpr OptionSpec kOptionSpecs[] = {
-    { "--program", true },   { "--style-a", true }, { "--style-b", true }, { "--fusion", true },
-    { "--chaos", true },     { "--seed", true },    { "--key", true },     { "--set", true },
-    { "--bpm", true },       { "--wav", true },     { "--midi", true },    { "--loops", true },
-    { "--rate", true },      { "--bits", true },    { "--stems", false },  { "--seeds", true },
-    { "--out-dir", true },   { "--jobs", true },    { "--quiet", false },  { "--json", false },
-    { "--skip-existing", false }, { "--list", false }, { "--help", false }, { "--version", false },
+    // what to render
+    { "--program", true }, { "--style-a", true }, { "--style-b", true }, { "--fusion", true }, { "--chaos", true },
+    { "--seed", true }, { "--key", true }, { "--set", true }, { "--bpm", true },
+    // where to write
+    { "--wav", true }, { "--midi", true }, { "--loops", true }, { "--rate", true }, { "--bits", true },
+    { "--stems", false }, { "--seeds", true }, { "--out-dir", true },
+    // how
+    { "--jobs", true }, { "--skip-existing", false }, { "--quiet", false }, { "--json", false },
+    // other
+    { "--list", false }, { "--help", false }, { "--version", false },
 };
 
 const OptionSpec* findOption(const juce::String& name)
@@ -211,6 +215,14 @@ juce::String sampleRateList()
 juce::Array<juce::File> singleRenderFiles(const RenderOptions& o);
 
 } // namespace
+
+juce::StringArray optionNames()
+{
+    juce::StringArray names;
+    for (const auto& spec : kOptionSpecs)
+        names.add(spec.name);
+    return names;
+}
 
 ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
 {

@@ -100,6 +100,9 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms);
 // Style index for a name: the full name, the short tag or the index, in any letter case; -1 when unknown.
 int styleIndexForName(const juce::String& name);
 
+// Every option the tool takes ("--program", ...).
+juce::StringArray optionNames();
+
 // The --help text.
 juce::String helpText();
 

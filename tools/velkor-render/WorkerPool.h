@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vlkrender
@@ -25,13 +26,14 @@ public:
         std::string errors;   // standard error
     };
 
-    WorkerPool() = default;
+    // Workers run `executable`; by default this tool's own running executable.
+    explicit WorkerPool(std::string executable = "/proc/self/exe") : program(std::move(executable)) {}
     ~WorkerPool(); // waits for every worker still running
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Starts this tool's own executable with `args` (without the program
-    // name). False, with `error` set, when it could not be started.
+    // Starts the executable with `args` (without the program name). False,
+    // with `error` set, when it could not be started.
     bool start(long long tag, const juce::StringArray& args, juce::String& error);
 
     int running() const noexcept { return static_cast<int>(workers.size()); }
@@ -48,6 +50,7 @@ private:
         int errFd;
         std::string output, errors;
     };
+    std::string program;
     std::vector<Worker> workers;
 };
 

@@ -109,24 +109,30 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
 
 TEST(VelkorRender, ProgramRenderMatchesTheProcessorsOwnExport)
 {
-    ScratchFolder scratch;
-    const auto run = runTool({ "--program", "0", "--wav", scratch.file("a.wav").getFullPathName(), "--midi",
-                               scratch.file("a.mid").getFullPathName() });
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Program 26's own list sets the swing the summon's mirror set first: the
+    // render must have waited for both, in that order.
+    for (int program : { 0, 26 })
+    {
+        SCOPED_TRACE("program " + juce::String(program));
+        ScratchFolder scratch;
+        const auto run = runTool({ "--program", juce::String(program), "--wav", scratch.file("a.wav").getFullPathName(),
+                                   "--midi", scratch.file("a.mid").getFullPathName() });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // The same program loaded into a processor here, as a host would load it.
-    VlkProcessor processor;
-    vlktest::prepare(processor);
-    processor.setCurrentProgram(0);
-    vlktest::render(processor, 1024, 512);
-    vlktest::runMessageLoop(300);
-    vlktest::render(processor, 1024, 512);
-    ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
-    ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("b.mid")));
+        // The same program loaded into a processor here, as a host would load it.
+        VlkProcessor processor;
+        vlktest::prepare(processor);
+        processor.setCurrentProgram(program);
+        vlktest::render(processor, 1024, 512);
+        vlktest::runMessageLoop(300);
+        vlktest::render(processor, 1024, 512);
+        ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
+        ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("b.mid")));
 
-    EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
-    EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
-    EXPECT_EQ(scratch.contents().size(), 4);
+        EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
+        EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
+        EXPECT_EQ(scratch.contents().size(), 4);
+    }
 }
 
 TEST(VelkorRender, BpmRendersTheLoopAsAHostPlayingAtThatTempoWould)

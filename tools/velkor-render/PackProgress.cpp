@@ -64,3 +64,18 @@ void PackProgress::endLine()
 }
 
 } // namespace vlkrender
+
+namespace vlkrender
+{
+
+void PackProgress::clearForOutput()
+{
+    if (lineOpen && ::isatty(STDOUT_FILENO) != 0)
+    {
+        std::fputs("\r\x1b[K", stream);
+        std::fflush(stream);
+        lineOpen = false;
+    }
+}
+
+} // namespace vlkrender

@@ -23,6 +23,11 @@ public:
     // a line of its own.
     void endLine();
 
+    // Before a line goes to standard output: when that is the same terminal,
+    // the progress line is wiped first (the next loop draws it again), so the
+    // two never share a line.
+    void clearForOutput();
+
     // "m:ss", or "h:mm:ss" from an hour on.
     static juce::String clock(double seconds);
 

@@ -211,9 +211,6 @@ juce::String sampleRateList()
     return list.joinIntoString(", ");
 }
 
-// Every file one render writes (before the stems' names are known for a pack).
-juce::Array<juce::File> singleRenderFiles(const RenderOptions& o);
-
 } // namespace
 
 juce::StringArray optionNames()
@@ -441,7 +438,7 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
         return fail("--jobs N is for a loop pack; give --seeds A..B too");
 
     // No two outputs of one render may be the same file.
-    const auto files = singleRenderFiles(o);
+    const auto files = singleOutputs(o).all();
     for (int a = 0; a < files.size(); ++a)
         for (int b = a + 1; b < files.size(); ++b)
             if (files[a] == files[b])
@@ -466,25 +463,5 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
     }
     return result;
 }
-
-namespace
-{
-
-juce::Array<juce::File> singleRenderFiles(const RenderOptions& o)
-{
-    juce::Array<juce::File> files;
-    if (o.wav)
-    {
-        files.add(*o.wav);
-        if (o.stems)
-            for (int t = 0; t < vlk::kNumTracks; ++t)
-                files.add(stemFile(*o.wav, t));
-    }
-    if (o.midi)
-        files.add(*o.midi);
-    return files;
-}
-
-} // namespace
 
 } // namespace vlkrender

@@ -70,7 +70,10 @@ int renderPackHere(const RenderOptions& options, PackProgress& progress)
             return kExitFailed;
         }
         if (options.json)
+        {
+            progress.clearForOutput();
             std::cout << loopSummaryJson(result, options) << std::endl;
+        }
         progress.loopDone(seed, result.status == LoopResult::Status::Skipped, progressNames(result.outputs));
     }
     return kExitOk;
@@ -90,7 +93,10 @@ int renderPackInWorkers(const RenderOptions& options, const juce::StringArray& a
         for (auto it = summaries.find(nextToPrint); it != summaries.end(); it = summaries.find(++nextToPrint))
         {
             if (options.json)
+            {
+                progress.clearForOutput();
                 std::cout << it->second << std::endl;
+            }
             summaries.erase(it);
         }
     };
@@ -118,8 +124,8 @@ int renderPackInWorkers(const RenderOptions& options, const juce::StringArray& a
         if (done.exitStatus == kExitOk && summary.isObject())
         {
             summaries[done.tag] = line.toStdString();
-            progress.loopDone(done.tag, static_cast<bool>(summary["skipped"]), progressNames(summary));
             printReadySummaries();
+            progress.loopDone(done.tag, static_cast<bool>(summary["skipped"]), progressNames(summary));
             continue;
         }
 

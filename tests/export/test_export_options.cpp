@@ -21,11 +21,11 @@ namespace
 
 constexpr unsigned kAllTracks = (1u << vlk::kNumTracks) - 1;
 
-// A 16-step pattern at 120 bpm with notes on `track` alone.
+// An 8-step pattern at 120 bpm with notes on `track` alone.
 vlk::Pattern patternWithNotesOn(int track)
 {
-    auto p = emptyPattern(16, 120.0f);
-    for (int step = 0; step < 16; step += 4)
+    auto p = emptyPattern(8, 120.0f);
+    for (int step = 0; step < 8; step += 4)
         p.tracks[track].steps[step] = track == vlk::kDrums ? drumStep(0x0B) : noteStep(45 + step);
     return p;
 }

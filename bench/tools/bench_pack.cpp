@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace
 {
 
@@ -29,13 +31,27 @@ double nowSeconds()
     return juce::Time::getMillisecondCounterHiRes() / 1000.0;
 }
 
+// Processor time used by finished child processes (and theirs) so far.
+double childCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1.0e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 juce::String loadAverage()
 {
     return juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false);
 }
 
-// Wall time of one pack rendered by the built tool; negative when it failed.
-double timePack(const juce::StringArray& what, int seeds, int jobs)
+struct PackTime
+{
+    double wall = -1.0; // negative when the pack failed
+    double cpu = 0.0;   // processor time of the tool and its workers
+};
+
+PackTime timePack(const juce::StringArray& what, int seeds, int jobs)
 {
     const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velkor-bench-pack", "");
     juce::StringArray args = what;
@@ -44,21 +60,22 @@ double timePack(const juce::StringArray& what, int seeds, int jobs)
 
     vlkrender::WorkerPool pool(VELKOR_RENDER_PATH);
     juce::String error;
+    const double cpuBefore = childCpuSeconds();
     const double start = nowSeconds();
     if (! pool.start(0, args, error))
     {
         std::fprintf(stderr, "could not start velkor-render: %s\n", error.toRawUTF8());
-        return -1.0;
+        return {};
     }
     const auto done = pool.waitForOne();
-    const double seconds = nowSeconds() - start;
+    PackTime time { nowSeconds() - start, childCpuSeconds() - cpuBefore };
     dir.deleteRecursively();
     if (done.exitStatus != 0)
     {
         std::fprintf(stderr, "velkor-render failed: %s\n", done.errors.c_str());
-        return -1.0;
+        return {};
     }
-    return seconds;
+    return time;
 }
 
 // Mean time to bring a processor into a render's state (summon, mirror,
@@ -116,12 +133,14 @@ int main(int argc, char** argv)
         double single = 0.0;
         for (int jobs : jobList)
         {
-            const double seconds = timePack(pack.what, seeds, jobs);
-            if (seconds < 0.0)
+            const auto time = timePack(pack.what, seeds, jobs);
+            if (time.wall < 0.0)
                 return 1;
+            const double seconds = time.wall;
             if (jobs == 1)
                 single = seconds;
-            std::printf("  --jobs %-3d %7.2f s  %6.3f s per loop", jobs, seconds, seconds / seeds);
+            std::printf("  --jobs %-3d %7.2f s  %6.3f s per loop  (processor %.3f s per loop)", jobs, seconds, seconds / seeds,
+                        time.cpu / seeds);
             if (single > 0.0 && jobs > 1)
                 std::printf("  speed-up %.2fx (ideal %dx)", single / seconds, std::min(jobs, cores));
             std::printf("\n");

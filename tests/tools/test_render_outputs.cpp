@@ -236,29 +236,43 @@ TEST(VelkorRenderOutputs, EachStemIsItsTrackAloneThroughTheSameBus)
 
 TEST(VelkorRenderOutputs, APackIsTheSameWhateverTheNumberOfJobs)
 {
-    ScratchFolder scratch;
-    const juce::StringArray pack = { "--style-a", "BRAIN", "--style-b", "ACID", "--chaos", "0.8", "--seeds", "1..4",
-                                     "--stems", "--bits", "16", "--json" };
-    std::map<int, ToolRun> runs;
-    for (int jobs : { 1, 4 })
+    const struct
     {
-        auto args = pack;
-        args.addArray({ "--jobs", juce::String(jobs), "--out-dir", scratch.file("jobs" + juce::String(jobs)).getFullPathName() });
-        runs[jobs] = runTool(args);
-        ASSERT_EQ(runs[jobs].exitCode, 0) << runs[jobs].output;
-        EXPECT_EQ(linesOf(runs[jobs].err).size(), 4) << "one progress line per loop\n" << runs[jobs].err;
-        EXPECT_TRUE(runs[jobs].err.contains("[4/4]")) << runs[jobs].err;
+        juce::StringArray pack;
+        int seeds;
+        int filesPerSeed;
+    } cases[] = {
+        // Stems and dither: every file of a seed from one worker.
+        { { "--style-a", "BRAIN", "--style-b", "ACID", "--chaos", "0.8", "--seeds", "1..4", "--stems", "--bits", "16" }, 4, 6 },
+        // A program's own settings land after its summon's, in a worker as in one process.
+        { { "--program", "26", "--seeds", "1..3" }, 3, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pack.joinIntoString(" "));
+        ScratchFolder scratch;
+        std::map<int, ToolRun> runs;
+        for (int jobs : { 1, 4 })
+        {
+            auto args = c.pack;
+            args.addArray({ "--json", "--jobs", juce::String(jobs), "--out-dir",
+                            scratch.file("jobs" + juce::String(jobs)).getFullPathName() });
+            runs[jobs] = runTool(args);
+            ASSERT_EQ(runs[jobs].exitCode, 0) << runs[jobs].output;
+            EXPECT_EQ(linesOf(runs[jobs].err).size(), c.seeds) << "one progress line per loop\n" << runs[jobs].err;
+            EXPECT_TRUE(runs[jobs].err.contains("[" + juce::String(c.seeds) + "/" + juce::String(c.seeds) + "]")) << runs[jobs].err;
+        }
+
+        const auto one = scratch.file("jobs1"), four = scratch.file("jobs4");
+        const auto files = one.findChildFiles(juce::File::findFiles, false, "*");
+        EXPECT_EQ(files.size(), c.seeds * c.filesPerSeed);
+        EXPECT_EQ(four.findChildFiles(juce::File::findFiles, false, "*").size(), files.size());
+        for (const auto& f : files)
+            EXPECT_TRUE(sameFileBytes(f, four.getChildFile(f.getFileName()))) << f.getFileName();
+
+        // The summaries come in seed order either way.
+        EXPECT_EQ(runs[1].out.replace(one.getFullPathName(), "DIR"), runs[4].out.replace(four.getFullPathName(), "DIR"));
     }
-
-    const auto one = scratch.file("jobs1"), four = scratch.file("jobs4");
-    const auto files = one.findChildFiles(juce::File::findFiles, false, "*");
-    EXPECT_EQ(files.size(), 4 * 6) << "a mix, four stems and a MIDI file per seed";
-    EXPECT_EQ(four.findChildFiles(juce::File::findFiles, false, "*").size(), files.size());
-    for (const auto& f : files)
-        EXPECT_TRUE(sameFileBytes(f, four.getChildFile(f.getFileName()))) << f.getFileName();
-
-    // The summaries come in seed order either way.
-    EXPECT_EQ(runs[1].out.replace(one.getFullPathName(), "DIR"), runs[4].out.replace(four.getFullPathName(), "DIR"));
 }
 
 TEST(VelkorRenderOutputs, SkipExistingLeavesFinishedLoopsAndRendersTheRest)

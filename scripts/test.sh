@@ -2,7 +2,7 @@
 # Installs what is missing, builds Velkor with its tests and benchmarks
 # (Release, in build/), runs every test -- including the host test that loads
 # the built VST3 and LV2 binaries and the stand-alone smoke test -- then
-# builds the engine and plug-in tests with AddressSanitizer and
+# builds the engine, plug-in and editor tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-sanitize/) and runs them. A failed
 # build stops the run; failed tests are reported at the end. The exit status
 # is non-zero on any failure. Running it again only rebuilds what changed.
@@ -68,7 +68,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 stage "Building build-sanitize/ with $jobs jobs"
 # Only the test executables: the stand-alone wrapper adds nothing to test here.
-cmake --build "$root/build-sanitize" --parallel "$jobs" --target vlk_engine_tests velkor_plugin_tests
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target vlk_engine_tests velkor_plugin_tests velkor_editor_tests
 
 # Any report fails the run: ASan stops at its first error, UBSan errors are
 # built non-recoverable and halt too, and LeakSanitizer (it works on this

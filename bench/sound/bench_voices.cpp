@@ -55,8 +55,8 @@ struct Band
         vlk::MixSources in;
         for (auto& d : drums)
             in.drumSum += d.tick(p.drum);
-        in.acid = acid.tick(p);
-        in.bass = bass.tick(p);
+        in.acid = acid.tick(p.acid);
+        in.bass = bass.tick(p.bass);
         in.leadSum = lead.tick(p.lead);
         float l = 0.0f, r = 0.0f;
         bus.render(in, p, 120.0f, ctl, l, r);
@@ -81,7 +81,7 @@ BENCHMARK(BM_DrumLane)->DenseRange(0, 7)->ArgName("lane");
 // A sixteenth-note line with accents and slides, gates closing like the sequencer's.
 void BM_AcidVoice(benchmark::State& state)
 {
-    vlk::Params p;
+    vlk::AcidParams p;
     vlk::AcidVoice voice;
     voice.prepare(kRate);
     int step = 0;
@@ -101,7 +101,7 @@ BENCHMARK(BM_AcidVoice);
 
 void BM_BassVoice(benchmark::State& state)
 {
-    vlk::Params p;
+    vlk::BassParams p;
     p.bassMode = static_cast<int>(state.range(0));
     vlk::BassVoice voice;
     voice.prepare(kRate);
@@ -182,8 +182,8 @@ void BM_AllVoicesAndBus(benchmark::State& state)
     renderChunks(state, [&](long long clock) {
         if (clock % kSixteenth == 0)
         {
-            band.acid.noteOn(110.0f, false, true, p);
-            band.bass.noteOn(55.0f, false, 0.9f, p);
+            band.acid.noteOn(110.0f, false, true, p.acid);
+            band.bass.noteOn(55.0f, false, 0.9f, p.bass);
         }
         restrikeCluster(band.lead, p.lead, clock);
         for (int lane = 0; lane < 8; ++lane)
@@ -214,9 +214,9 @@ void BM_TypicalGroove(benchmark::State& state)
             {
                 band.drums[3].trigger(3, 0.6f, p.drum, kRate, 0.0f);
                 band.drums[4].active = false;
-                band.bass.noteOn(55.0f, false, 0.8f, p);
+                band.bass.noteOn(55.0f, false, 0.8f, p.bass);
             }
-            band.acid.noteOn(110.0f * static_cast<float>(1 + s % 3), s % 4 == 2, s % 5 == 0, p);
+            band.acid.noteOn(110.0f * static_cast<float>(1 + s % 3), s % 4 == 2, s % 5 == 0, p.acid);
             if (s % 4 == 0)
             {
                 band.lead.noteOff(static_cast<float>(60 + (s / 4 - 1) % 5));

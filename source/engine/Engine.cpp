@@ -182,7 +182,7 @@ void Engine::publishEnergy(bool wasRunning, float blockPeak) noexcept
             for (int k = 0; k < 16; ++k)
                 gated += track.steps[k].gate == kNote ? 1 : 0;
 
-        target = params.acidRes * 0.1f + params.acidDrive * 0.12f + clamp01(blockPeak * 1.2f) * 0.3f
+        target = params.acid.acidRes * 0.1f + params.acid.acidDrive * 0.12f + clamp01(blockPeak * 1.2f) * 0.3f
                  + clamp01((bpm - 95.0f) / 85.0f) * 0.28f + clamp01(static_cast<float>(gated) / 40.0f) * 0.2f
                  + (build ? 0.3f : 0.0f);
     }
@@ -205,8 +205,8 @@ void Engine::renderSample(float& left, float& right) noexcept
     for (auto& d : drums)
         drumSum += d.tick(params.drum);
     src.drumSum = drumSum;
-    src.acid = acid.tick(params);
-    src.bass = bass.tick(params);
+    src.acid = acid.tick(params.acid);
+    src.bass = bass.tick(params.bass);
     src.leadSum = lead.tick(params.lead);
 
     BusControl ctl { build, buildTime, drop };
@@ -225,12 +225,12 @@ void Engine::triggerDrum(int lane, float velocity, float pitchOffset) noexcept
 
 float Engine::acidHz(int note) const noexcept
 {
-    return 440.0f * std::exp2((params.acidTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
+    return 440.0f * std::exp2((params.acid.acidTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
 }
 
 float Engine::bassHz(int note) const noexcept
 {
-    return 440.0f * std::exp2((params.bassTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
+    return 440.0f * std::exp2((params.bass.bassTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
 }
 
 } // namespace vlk

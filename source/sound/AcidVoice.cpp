@@ -10,7 +10,7 @@ void AcidVoice::prepare(float rate) noexcept
     sampleRate = rate;
 }
 
-void AcidVoice::noteOn(float hz, bool legato, bool accent, const Params& p) noexcept
+void AcidVoice::noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept
 {
     target = hz;
     if (legato && gate != 0.0f)
@@ -40,7 +40,7 @@ void AcidVoice::noteOn(float hz, bool legato, bool accent, const Params& p) noex
     }
 }
 
-float AcidVoice::tick(const Params& p) noexcept
+float AcidVoice::tick(const AcidParams& p) noexcept
 {
     // glide
     const float tc = sliding ? 0.12f * p.acidSlide + 0.02f : 0.0015f;

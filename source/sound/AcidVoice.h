@@ -29,10 +29,10 @@ struct AcidVoice
     void prepare(float rate) noexcept;
     // Starts a note at `hz`; glides without restarting when legato is asked
     // for and the gate is still open.
-    void noteOn(float hz, bool legato, bool accent, const Params& p) noexcept;
+    void noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept;
     void closeGate() noexcept { gate = 0.0f; }
     bool gateOpen() const noexcept { return gate != 0.0f; }
-    float tick(const Params& p) noexcept;
+    float tick(const AcidParams& p) noexcept;
 };
 
 } // namespace vlk

@@ -27,7 +27,7 @@ void BassVoice::prepare(float rate) noexcept
     sampleRate = rate;
 }
 
-void BassVoice::noteOn(float hz, bool legato, float velocity, const Params& p) noexcept
+void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept
 {
     target = hz;
     if (!(legato && gate))
@@ -40,7 +40,7 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const Params& p) n
     amp = 1.0f;
 }
 
-float BassVoice::tick(const Params& p) noexcept
+float BassVoice::tick(const BassParams& p) noexcept
 {
     const float tc = 0.15f * p.bassGlide + 0.002f;
     if (tc != glideTc || sampleRate != glideRate)

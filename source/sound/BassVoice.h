@@ -23,10 +23,10 @@ struct BassVoice
 
     void prepare(float rate) noexcept;
     // velocity 0..1; glides without restarting when legato is asked for and the gate is held.
-    void noteOn(float hz, bool legato, float velocity, const Params& p) noexcept;
+    void noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept;
     void closeGate() noexcept { gate = false; }
     bool gateOpen() const noexcept { return gate; }
-    float tick(const Params& p) noexcept;
+    float tick(const BassParams& p) noexcept;
 };
 
 } // namespace vlk

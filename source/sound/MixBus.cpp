@@ -145,7 +145,7 @@ void MixBus::render(const MixSources& in, const Params& p, float bpm, BusControl
     // 1-2. sources and part levels
     const float drums = 0.55f * in.drumSum * p.drumGain;
     const float acidOut = in.acid * 0.9f;
-    const float bassOut = in.bass * p.bassGain;
+    const float bassOut = in.bass * p.bass.bassGain;
     const float leadOut = 0.32f * in.leadSum * p.lead.leadGain;
     const float D = drums * p.drumVol;
     const float A = acidOut * p.acidVol;

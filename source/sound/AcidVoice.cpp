@@ -13,6 +13,7 @@ void AcidVoice::prepare(float rate) noexcept
 void AcidVoice::noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept
 {
     target = hz;
+    parked = false;
     if (legato && gate != 0.0f)
     {
         sliding = true;
@@ -40,8 +41,22 @@ void AcidVoice::noteOn(float hz, bool legato, bool accent, const AcidParams& p) 
     }
 }
 
-float AcidVoice::tick(const AcidParams& p) noexcept
+template <typename M>
+void AcidVoice::render(float* out, int n, const AcidParams& p) noexcept
 {
+    int i = 0;
+    for (; i < n && ! parked; ++i)
+        out[i] = tickWith<M>(p);
+    for (; i < n; ++i)
+        out[i] = 0.0f;
+}
+
+template <typename M>
+float AcidVoice::tickWith(const AcidParams& p) noexcept
+{
+    if (parked)
+        return 0.0f;
+
     // glide
     const float tc = sliding ? 0.12f * p.acidSlide + 0.02f : 0.0015f;
     if (tc != glideTc || sampleRate != glideRate)
@@ -65,12 +80,11 @@ float AcidVoice::tick(const AcidParams& p) noexcept
 
     // cut-off in octaves above 30 Hz
     const float x = 9.0f * p.acidCut + 5.5f * p.acidEnv * e1 + 2.5f * accentAmt * accentCharge * e1;
-    float fc = 30.0f * std::exp2(x);
+    float fc = 30.0f * M::exp2(x);
     fc = std::min(fc, 0.42f * sampleRate);
     if (fc < 25.0f)
         fc = 25.0f;
-    const float g = std::tan(kPi * fc / sampleRate);
-    const float G = g / (1.0f + g);
+    const float G = M::onePoleGain(fc, sampleRate);
 
     const float k = p.acidRes * (3.95f + 0.3f * accentAmt);
 
@@ -100,6 +114,8 @@ float AcidVoice::tick(const AcidParams& p) noexcept
         a = hold;
     }
     hold = flushDenormal(hold);
+    // Silent from here on until the next note: nothing below the gate can sound.
+    parked = gate == 0.0f && hold == 0.0f;
 
     float out = y * a * (1.0f + 0.8f * accentAmt);
     if (p.acidDrive > 0.01f)
@@ -107,5 +123,10 @@ float AcidVoice::tick(const AcidParams& p) noexcept
 
     return out * p.acidGain;
 }
+
+template float AcidVoice::tickWith<ExactMaths>(const AcidParams&) noexcept;
+template float AcidVoice::tickWith<FastMaths>(const AcidParams&) noexcept;
+template void AcidVoice::render<ExactMaths>(float*, int, const AcidParams&) noexcept;
+template void AcidVoice::render<FastMaths>(float*, int, const AcidParams&) noexcept;
 
 } // namespace vlk

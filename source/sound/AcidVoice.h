@@ -2,8 +2,8 @@
 // The monophonic acid voice: saw/square oscillator into a saturating
 // four-stage ladder, accent charge, glide and gate-driven release.
 
-#include "sound/Primitives.h"
 #include "core/Params.h"
+#include "sound/Maths.h"
 
 namespace vlk
 {
@@ -21,6 +21,9 @@ struct AcidVoice
     float hpState = 0.0f, hpCoef = 0.0f;
     bool sliding = false;
     float hold = 0.0f;
+    // Set once the gate is closed and the release has died to exactly zero: the
+    // voice then stops running, and its next note carries on from where it stopped.
+    bool parked = false;
 
     // Coefficients that only change with their inputs, kept with the inputs they came from.
     OnePoleCoef hpCoefFor;
@@ -32,7 +35,18 @@ struct AcidVoice
     void noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept;
     void closeGate() noexcept { gate = 0.0f; }
     bool gateOpen() const noexcept { return gate != 0.0f; }
-    float tick(const AcidParams& p) noexcept;
+    // One sample, with the library's maths: the reference.
+    float tick(const AcidParams& p) noexcept { return tickWith<ExactMaths>(p); }
+    template <typename M>
+    float tickWith(const AcidParams& p) noexcept;
+    // Writes n samples to out.
+    template <typename M>
+    void render(float* out, int n, const AcidParams& p) noexcept;
 };
+
+extern template float AcidVoice::tickWith<ExactMaths>(const AcidParams&) noexcept;
+extern template float AcidVoice::tickWith<FastMaths>(const AcidParams&) noexcept;
+extern template void AcidVoice::render<ExactMaths>(float*, int, const AcidParams&) noexcept;
+extern template void AcidVoice::render<FastMaths>(float*, int, const AcidParams&) noexcept;
 
 } // namespace vlk

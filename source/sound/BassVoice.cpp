@@ -30,6 +30,7 @@ void BassVoice::prepare(float rate) noexcept
 void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept
 {
     target = hz;
+    parked = false;
     if (!(legato && gate))
     {
         freq = target;
@@ -40,8 +41,22 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& 
     amp = 1.0f;
 }
 
-float BassVoice::tick(const BassParams& p) noexcept
+template <typename M>
+void BassVoice::render(float* out, int n, const BassParams& p) noexcept
 {
+    int i = 0;
+    for (; i < n && ! parked; ++i)
+        out[i] = tickWith<M>(p);
+    for (; i < n; ++i)
+        out[i] = 0.0f;
+}
+
+template <typename M>
+float BassVoice::tickWith(const BassParams& p) noexcept
+{
+    if (parked)
+        return 0.0f;
+
     const float tc = 0.15f * p.bassGlide + 0.002f;
     if (tc != glideTc || sampleRate != glideRate)
     {
@@ -65,7 +80,7 @@ float BassVoice::tick(const BassParams& p) noexcept
     switch (mode)
     {
         case kSub:
-            y = 0.9f * sinCycles(phase1) + 0.12f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
+            y = 0.9f * M::sin2pi(phase1) + 0.12f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + 2.0f * dt);
             break;
@@ -77,12 +92,12 @@ float BassVoice::tick(const BassParams& p) noexcept
             const float dt2 = dt / h;
             const float saw1 = blepSaw(phase1, dt1);
             const float saw2 = blepSaw(phase2, dt2);
-            const float sub = sinCycles(phase3);
+            const float sub = M::sin2pi(phase3);
             phase1 = wrapPhase(phase1 + dt1);
             phase2 = wrapPhase(phase2 + dt2);
             phase3 = wrapPhase(phase3 + dt / 2.0f);
             const float x = 0.5f * (saw1 + saw2) + 0.5f * sub;
-            svf.set(120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
+            M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
             y = svf.process(x).low;
             break;
         }
@@ -95,8 +110,8 @@ float BassVoice::tick(const BassParams& p) noexcept
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dtLow);
             const float x = 0.7f * saw + 0.4f * pulse;
-            const float cutoff = 150.0f * std::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * eT);
-            svf.set(cutoff, 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), sampleRate);
+            const float cutoff = 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * eT);
+            M::setSvf(svf, cutoff, 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), sampleRate);
             const Svf::Out o = svf.process(x);
             y = 1.1f * o.band + 0.6f * o.low;
             break;
@@ -109,18 +124,18 @@ float BassVoice::tick(const BassParams& p) noexcept
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dt);
             const float x = 0.6f * saw + 0.3f * pulse;
-            svf.set(90.0f * std::exp2(2.5f * p.bassCut + 5.0f * eT), 1.0f / 1.2f, sampleRate);
-            y = svf.process(x).low + 0.4f * sinCycles(phase3);
+            M::setSvf(svf, 90.0f * M::exp2(2.5f * p.bassCut + 5.0f * eT), 1.0f / 1.2f, sampleRate);
+            y = svf.process(x).low + 0.4f * M::sin2pi(phase3);
             phase3 = wrapPhase(phase3 + dt);
             break;
         }
 
         case kFmBass:
         {
-            const float m = sinCycles(modPhase);
+            const float m = M::sin2pi(modPhase);
             // the modulation is added into the carrier phase itself, so it accumulates
             phase1 = wrapPhase(phase1 + 0.02f * (1.0f + 4.0f * p.bassWah * eT) * m);
-            y = sinCycles(phase1);
+            y = M::sin2pi(phase1);
             phase1 = wrapPhase(phase1 + dt);
             modPhase = wrapPhase(modPhase + 2.0f * dt);
             break;
@@ -142,6 +157,8 @@ float BassVoice::tick(const BassParams& p) noexcept
             releaseFactor = std::exp(-1.0f / (0.06f * sampleRate));
         }
         amp = flushDenormal(amp * releaseFactor);
+        // Silent from here on until the next note.
+        parked = amp == 0.0f;
     }
     y *= amp;
 
@@ -150,5 +167,10 @@ float BassVoice::tick(const BassParams& p) noexcept
 
     return y;
 }
+
+template float BassVoice::tickWith<ExactMaths>(const BassParams&) noexcept;
+template float BassVoice::tickWith<FastMaths>(const BassParams&) noexcept;
+template void BassVoice::render<ExactMaths>(float*, int, const BassParams&) noexcept;
+template void BassVoice::render<FastMaths>(float*, int, const BassParams&) noexcept;
 
 } // namespace vlk

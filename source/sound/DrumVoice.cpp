@@ -147,7 +147,52 @@ void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate
     }
 }
 
-float DrumVoice::tick(const DrumParams& p) noexcept
+// The six hat oscillators side by side: the same band-limited squares as
+// blepSquare, without branches. Increments stay below a cycle (the hats top out
+// near 2.6 kHz), so one subtraction wraps every phase.
+float DrumVoice::hatBank() noexcept
+{
+    using simd::F4;
+    using simd::M4;
+    const F4 one(1.0f), zero(0.0f), half(0.5f);
+    auto blep = [&](F4 u, F4 dt) {
+        const F4 w1 = u / dt;
+        const F4 w2 = (u - one) / dt;
+        const F4 b1 = F4(2.0f) * w1 - w1 * w1 - one;
+        const F4 b2 = w2 * w2 + F4(2.0f) * w2 + one;
+        return simd::select(u < dt, b1, simd::select(u > one - dt, b2, zero));
+    };
+    auto wrapUp = [&](F4 x) { return simd::select(x >= one, x - one, x); };
+    auto squares = [&](F4 t, F4 dt) {
+        const F4 level = simd::select(t < half, one, -one);
+        return level + blep(t, dt) - blep(wrapUp(t + half), dt);
+    };
+
+    // lanes 0-3, then 4-5 with two idle lanes that never count
+    alignas(16) float phases[8] = { hatPhase[0], hatPhase[1], hatPhase[2], hatPhase[3], hatPhase[4], hatPhase[5], 0.0f, 0.0f };
+    alignas(16) float dts[8] = { hatDt[0], hatDt[1], hatDt[2], hatDt[3], hatDt[4], hatDt[5], 0.5f, 0.5f };
+    const F4 t0 = F4::load(phases), t1 = F4::load(phases + 4);
+    const F4 d0 = F4::load(dts), d1 = F4::load(dts + 4);
+    alignas(16) float s[8];
+    squares(t0, d0).store(s);
+    squares(t1, d1).store(s + 4);
+    wrapUp(t0 + d0).store(phases);
+    wrapUp(t1 + d1).store(phases + 4);
+    for (int i = 0; i < 6; ++i)
+        hatPhase[i] = phases[i];
+    // summed in the order of the reference loop
+    return ((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5];
+}
+
+template <typename M>
+void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
+{
+    for (int i = 0; i < n && active; ++i)
+        out[i] += tickWith<M>(p);
+}
+
+template <typename M>
+float DrumVoice::tickWith(const DrumParams& p) noexcept
 {
     if (!active)
         return 0.0f;
@@ -162,7 +207,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         {
             sweep.step();
             const float inc = freq * (1.0f + sweep.level * kit.kickSweepDepth) / sampleRate;
-            const float s = sinCycles(phase);
+            const float s = M::sin2pi(phase);
             phase = wrapPhase(phase + inc);
             click.step();
             const float x = (1.6f * s + uniformBipolar(noise) * click.level) * kit.kickDrive;
@@ -173,7 +218,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         case kSnare:
         {
             sweep.step();
-            const float body = 0.6f * sinCycles(phase) + 0.25f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
+            const float body = 0.6f * M::sin2pi(phase) + 0.25f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
             phase = wrapPhase(phase + freq * (1.0f + 0.6f * sweep.level) / sampleRate);
             phase2 = wrapPhase(phase2 + 1.48f * freq / sampleRate);
             const float high = svf1.process(uniformBipolar(noise)).high;
@@ -190,7 +235,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             float e = amp.level;
             if (clapBursts > 0)
             {
-                e = std::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
+                e = M::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
                 if (clapTime > 0.033f)
                     clapBursts = 0;
             }
@@ -202,10 +247,17 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         case kOpenHat:
         {
             float sum = 0.0f;
-            for (int i = 0; i < 6; ++i)
+            if constexpr (M::kFast)
             {
-                sum += blepSquare(hatPhase[i], hatDt[i]);
-                hatPhase[i] = wrapPhase(hatPhase[i] + hatDt[i]);
+                sum = hatBank();
+            }
+            else
+            {
+                for (int i = 0; i < 6; ++i)
+                {
+                    sum += blepSquare(hatPhase[i], hatDt[i]);
+                    hatPhase[i] = wrapPhase(hatPhase[i] + hatDt[i]);
+                }
             }
             const float x = 0.25f * sum + 0.15f * uniformBipolar(noise);
             const float band = svf1.process(x).band;
@@ -215,7 +267,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
 
         case kLowTom:
             sweep.step();
-            y = amp.level * sinCycles(phase);
+            y = amp.level * M::sin2pi(phase);
             phase = wrapPhase(phase + freq * (1.0f + sweep.level) / sampleRate);
             break;
 
@@ -256,7 +308,12 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         else
         {
             crushCount = 0;
-            const float q = std::exp2(12.0f - 9.0f * crush);
+            if (crush != crushAmount)
+            {
+                crushAmount = crush;
+                crushSteps = std::exp2(12.0f - 9.0f * crush);
+            }
+            const float q = crushSteps;
             y = roundHalfAway(y * q) / q;
             crushHeld = y;
         }
@@ -267,5 +324,10 @@ float DrumVoice::tick(const DrumParams& p) noexcept
 
     return y * velocity;
 }
+
+template float DrumVoice::tickWith<ExactMaths>(const DrumParams&) noexcept;
+template float DrumVoice::tickWith<FastMaths>(const DrumParams&) noexcept;
+template void DrumVoice::render<ExactMaths>(float*, int, const DrumParams&) noexcept;
+template void DrumVoice::render<FastMaths>(float*, int, const DrumParams&) noexcept;
 
 } // namespace vlk

@@ -45,7 +45,7 @@ TEST(LeadSynth, NinthNoteStealsInRoundRobinOrderRegardlessOfAge)
     {
         s.noteOn(static_cast<float>(80 + n), 0.8f, p);
         EXPECT_EQ(s.voices[n].note, static_cast<float>(80 + n)) << "steal " << n;
-        EXPECT_EQ(s.voices[n].time, 0.0f);
+        EXPECT_EQ(s.voices[n].age, 0); // the stolen voice's note clock restarts
         run(s, p, 100);
     }
     // a voice in its release is still busy: the counter keeps going

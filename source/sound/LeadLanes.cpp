@@ -32,16 +32,9 @@ inline F4 floorOf(F4 x)
     return simd::select(r > x, r - F4(1.0f), r);
 }
 
-// wrapPhase, lane by lane: one step up or down, and the rare second pass.
-inline F4 wrap(F4 p)
-{
-    F4 r = simd::select(p >= F4(1.0f), p - F4(1.0f), p);
-    r = simd::select(p < F4(0.0f), p + F4(1.0f), r);
-    const M4 outside = (r >= F4(1.0f)) | (r < F4(0.0f));
-    if (simd::any(outside))
-        r = simd::select(outside, r - floorOf(r), r);
-    return r;
-}
+// wrapPhase, lane by lane, as p - floor(p). (A phase a hair below zero may come
+// out as exactly 1, which every waveform here reads as it reads 0.)
+inline F4 wrap(F4 p) { return p - floorOf(p); }
 
 // wrapPhase for a sum that lies in [0, 2).
 inline F4 wrapOnce(F4 p) { return simd::select(p >= F4(1.0f), p - F4(1.0f), p); }
@@ -119,6 +112,11 @@ struct SvfLanes
 
 // ---- the four voices' state, lane by lane --------------------------------------
 
+// Slow modulations (tremolo, the haze filter's drift, the vowel, the pulse
+// width) are worked out every kControl samples and followed in straight lines
+// in between.
+constexpr int kControl = 8;
+
 struct Lanes
 {
     LeadVoice* const* voices;
@@ -129,13 +127,14 @@ struct Lanes
     F4 level, stage, attackStep, decayCoef, sustain, releaseFactor;
     F4 modLevel, modStage, modPeak, modAttackStep, modDecayFactor;
     F4 phase1, phase2, phase3, phase4;
-    F4 seconds, secondsStep; // time since the note started, for the vibrato delay and the scoop
-    F4 slow, slowStep;       // the sound's slow modulation, in cycles
+    // Time since the note started (for the vibrato delay and the scoop) and the
+    // sound's slow modulation in cycles, both exact at the start of the run and
+    // read as start + k x step at sample k of the run.
+    F4 secondsStart, secondsStep, slowStart, slowStep;
     SvfLanes svf, formant1, formant2, formant3;
     F4 held, holdCount;
     I4 noise;
     std::int64_t age[4] = {};
-    int done = 0; // samples rendered so far in this run
 
     template <typename Field>
     F4 gather(Field field) const
@@ -154,6 +153,7 @@ struct Lanes
             live |= voices[j]->active ? 1 << j : 0;
             age[j] = voices[j]->age;
         }
+        liveMask = simd::maskFromBits(live);
         sampleRate = gather([](const LeadVoice& v) { return v.sampleRate; });
         freq = gather([](const LeadVoice& v) { return v.freq; });
         target = gather([](const LeadVoice& v) { return v.target; });
@@ -177,9 +177,9 @@ struct Lanes
         phase3 = gather([](const LeadVoice& v) { return v.phase3; });
         phase4 = gather([](const LeadVoice& v) { return v.phase4; });
         // The first sample of the run reads the clock one sample on.
-        seconds = gather([](const LeadVoice& v) { return static_cast<float>(static_cast<double>(v.age + 1) * v.secondsPerSample); });
+        secondsStart = gather([](const LeadVoice& v) { return static_cast<float>(static_cast<double>(v.age + 1) * v.secondsPerSample); });
         secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
-        slow = gather([slowHz](const LeadVoice& v) {
+        slowStart = gather([slowHz](const LeadVoice& v) {
             return leadModulationCycles(static_cast<double>(v.age + 1) * v.secondsPerSample, slowHz);
         });
         slowStep = gather([slowHz](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample * slowHz); });
@@ -193,7 +193,6 @@ struct Lanes
         for (int j = 0; j < 4; ++j)
             n[j] = voices[j]->noise;
         noise = simd::loadI4(n);
-        liveMask = simd::maskFromBits(live);
     }
 
     // Writes lane j back into its voice, `samples` samples into the run.
@@ -249,7 +248,13 @@ struct Lanes
     // The ADSR step of LeadVoice::tick, lane by lane.
     void stepAdsr()
     {
-        const M4 s1 = stage == F4(1.0f), s2 = stage == F4(2.0f), s3 = stage == F4(3.0f), s4 = stage == F4(4.0f);
+        const M4 s3 = stage == F4(3.0f);
+        if ((simd::bits(s3) & live) == live)
+        {
+            level = sustain; // every sounding lane holds its sustain
+            return;
+        }
+        const M4 s1 = stage == F4(1.0f), s2 = stage == F4(2.0f), s4 = stage == F4(4.0f);
         F4 l1 = level + attackStep;
         const M4 peakReached = l1 >= F4(1.0f);
         l1 = simd::select(peakReached, F4(1.0f), l1);
@@ -263,46 +268,39 @@ struct Lanes
                              simd::select(s2 & settled, F4(3.0f), simd::select(s4 & silent, F4(0.0f), stage)));
     }
 
-    // Glide, vibrato, bend and the envelope: the common part of a sample. Returns dt.
-    F4 common(const LeadParams& p, F4 bendTerm)
+    F4 secondsAt(int sample) const { return secondsStart + F4(static_cast<float>(sample)) * secondsStep; }
+    F4 slowAt(int sample) const { return wrap(slowStart + F4(static_cast<float>(sample)) * slowStep); }
+
+    // The pitch factor 2^((0.6 v leadVib ramp + 2 bend) / 12) for a vibrato phase and note time.
+    static F4 pitchFactor(F4 vibratoPhase, F4 seconds, F4 vibrato, F4 bendTerm)
     {
-        freq = freq + glideCoef * (target - freq);
-        const F4 v = approx::sin2pi(vibPhase);
-        const F4 t = seconds;
-        vibPhase = wrap(vibPhase + vibStep);
-        const F4 ramp = simd::select(t <= F4(0.25f), F4(4.0f) * t, F4(1.0f));
-        const F4 pitchFactor = approx::exp2((F4(0.6f) * v * F4(p.leadVib) * ramp + bendTerm) / F4(12.0f));
-        stepAdsr();
-        return freq * pitchFactor / sampleRate;
+        const F4 v = approx::sin2pi(vibratoPhase);
+        const F4 ramp = simd::select(seconds <= F4(0.25f), F4(4.0f) * seconds, F4(1.0f));
+        return approx::exp2((F4(0.6f) * v * vibrato * ramp + bendTerm) / F4(12.0f));
     }
 
-    // After each sample: the clocks move on; lanes whose envelope has ended stop here.
-    void endSample()
+    // Lanes whose envelope ended at this sample (sample `samples` of the run) stop here.
+    void retire(int samples)
     {
-        seconds = seconds + secondsStep;
-        slow = wrapOnce(slow + slowStep);
-        ++done;
         const int ended = simd::bits(stage == F4(0.0f)) & live;
-        if (ended != 0)
-        {
-            for (int j = 0; j < 4; ++j)
-                if ((ended >> j) & 1)
-                {
-                    writeBack(j, done);
-                    voices[j]->active = false;
-                }
-            live &= ~ended;
-            liveMask = simd::maskFromBits(live);
-        }
+        if (ended == 0)
+            return;
+        for (int j = 0; j < 4; ++j)
+            if ((ended >> j) & 1)
+            {
+                writeBack(j, samples);
+                voices[j]->active = false;
+            }
+        live &= ~ended;
+        liveMask = simd::maskFromBits(live);
     }
 
-    void finish() const
+    void finish(int samples) const
     {
         for (int j = 0; j < 4; ++j)
             if ((live >> j) & 1)
-                writeBack(j, done);
+                writeBack(j, samples);
     }
-
 };
 
 // Formant centres per vowel interval i (0 .. 3): the lower row and the step to the next.
@@ -326,137 +324,220 @@ constexpr FormantRows makeFormantRows()
 
 constexpr FormantRows kFormantRows = makeFormantRows();
 
-template <int Sound>
-void renderSound(Lanes& s, float* out, int n, const LeadParams& p)
+// A coefficient set followed in a straight line from one control point to the next.
+struct SvfRamp
 {
-    const F4 bendTerm(2.0f * p.bend);
-    const F4 bright(p.leadBright);
+    SvfCoefs now, step;
+
+    void towards(const SvfCoefs& next, F4 perSample)
+    {
+        step = { (next.a1 - now.a1) * perSample, (next.a2 - now.a2) * perSample, (next.a3 - now.a3) * perSample, now.k };
+    }
+    void advance()
+    {
+        now.a1 = now.a1 + step.a1;
+        now.a2 = now.a2 + step.a2;
+        now.a3 = now.a3 + step.a3;
+    }
+};
+
+// Everything a sound follows between control points, worked out at sample `at` of the run.
+struct Controls
+{
+    F4 shape;       // tremolo gain ("VELVET EP") or pulse width ("BRAIN SQUARE")
+    SvfCoefs f[3];  // filter coefficients: the tone filter, or the three formants
+};
+
+template <int Sound>
+Controls controlsAt(const Lanes& s, int at, const LeadParams& p)
+{
+    Controls c {};
+    const F4 seconds = s.secondsAt(at);
+    if constexpr (Sound == kVelvetEp)
+    {
+        c.shape = F4(1.0f) + F4(0.25f * p.leadVib) * approx::sin2pi(s.slowAt(at));
+    }
+    else if constexpr (Sound == kAnalogHaze)
+    {
+        const F4 cutoff = F4(300.0f + 4000.0f * p.leadBright) + F4(600.0f) * approx::sin2pi(s.slowAt(at));
+        c.f[0] = svfCoefs(cutoff, F4(1.0f / 0.8f), s.sampleRate);
+    }
+    else if constexpr (Sound == kVoxFormant)
+    {
+        F4 w = F4(p.leadVowel) + F4(0.18f) * approx::sin2pi(s.slowAt(at));
+        w = simd::select(seconds < F4(0.12f), w + (F4(0.12f) - seconds) * F4(2.0f), w);
+        w = simd::min(simd::max(w, F4(0.0f)), F4(0.999f)) * F4(4.0f);
+        const I4 index = simd::truncToInt(w);
+        const F4 f = w - simd::toFloat(index);
+        alignas(16) std::uint32_t rows[4];
+        simd::storeI4(rows, index);
+        for (auto& r : rows)
+            r &= 3u; // 0 .. 3 already; a NaN vowel must not read outside the table
+        F4 low1, low2, low3, unused, step1, step2, step3;
+        simd::transpose(kFormantRows.low[rows[0]], kFormantRows.low[rows[1]], kFormantRows.low[rows[2]],
+                        kFormantRows.low[rows[3]], low1, low2, low3, unused);
+        simd::transpose(kFormantRows.step[rows[0]], kFormantRows.step[rows[1]], kFormantRows.step[rows[2]],
+                        kFormantRows.step[rows[3]], step1, step2, step3, unused);
+        c.f[0] = svfCoefs(low1 + step1 * f, F4(1.0f / 9.0f), s.sampleRate);
+        c.f[1] = svfCoefs(low2 + step2 * f, F4(1.0f / 11.0f), s.sampleRate);
+        c.f[2] = svfCoefs(low3 + step3 * f, F4(1.0f / 13.0f), s.sampleRate);
+    }
+    else if constexpr (Sound == kBrainSquare)
+    {
+        c.shape = F4(0.5f) + F4(0.35f) * approx::sin2pi(s.slowAt(at));
+    }
+    return c;
+}
+
+template <int Sound>
+constexpr int rampedFilters()
+{
+    return Sound == kVoxFormant ? 3 : Sound == kAnalogHaze ? 1 : 0;
+}
+
+template <int Sound>
+void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, double slowHz)
+{
+    Lanes s(voices, slowHz);
+    const F4 bright(p.leadBright), vibrato(p.leadVib), bendTerm(2.0f * p.bend);
+    constexpr int filters = rampedFilters<Sound>();
 
     // A filter whose cut-off holds still is set once, the exact way.
     Svf fixed;
     if constexpr (Sound == kBrainSquare)
-        fixed.set(400.0f + 6000.0f * p.leadBright, 1.0f / 1.4f, s.voices[0]->sampleRate);
+        fixed.set(400.0f + 6000.0f * p.leadBright, 1.0f / 1.4f, voices[0]->sampleRate);
     const SvfCoefs fixedCoefs { F4(fixed.a1), F4(fixed.a2), F4(fixed.a3), F4(fixed.k) };
 
-    for (int i = 0; i < n; ++i)
+    Controls now = controlsAt<Sound>(s, 0, p);
+    int done = 0;
+    while (done < n && s.live != 0)
     {
-        const M4 live = s.liveMask;
-        const F4 dt = s.common(p, bendTerm);
-        F4 y(0.0f);
-
-        if constexpr (Sound == kVelvetEp)
+        const int m = std::min(kControl, n - done);
+        const F4 perSample(1.0f / static_cast<float>(m));
+        const Controls next = controlsAt<Sound>(s, done + m, p);
+        F4 shape = now.shape;
+        const F4 shapeStep = (next.shape - now.shape) * perSample;
+        SvfRamp ramp[3];
+        for (int f = 0; f < filters; ++f)
         {
-            const F4 m = s.stepModEnv();
-            const F4 tine = F4(0.15f) * bright * m * approx::sin2pi(s.phase3);
-            const F4 pm = wrap(s.phase1 + F4(0.5f) * dt * (F4(0.3f) + m) * (F4(2.5f) * bright + F4(0.8f)) * approx::sin2pi(s.phase2));
-            const F4 carrier = approx::sin2pi(pm);
-            s.phase1 = wrap(pm + dt);
-            s.phase2 = wrap(s.phase2 + dt);
-            s.phase3 = wrap(s.phase3 + F4(14.0f) * dt);
-            y = (F4(0.8f) * carrier + tine) * (F4(1.0f) + F4(0.25f * p.leadVib) * approx::sin2pi(s.slow));
-        }
-        else if constexpr (Sound == kAnalogHaze)
-        {
-            const F4 h(1.0f + 0.01f * p.leadDetune);
-            const F4 dt1 = dt * h, dt2 = dt / h, dt3 = dt / F4(2.0f);
-            const F4 saw1 = saw(s.phase1, dt1, F4(1.0f) / dt1);
-            const F4 saw2 = saw(s.phase2, dt2, F4(1.0f) / dt2);
-            const F4 saw3 = saw(s.phase3, dt3, F4(1.0f) / dt3);
-            s.phase1 = wrap(s.phase1 + dt1);
-            s.phase2 = wrap(s.phase2 + dt2);
-            s.phase3 = wrap(s.phase3 + dt3);
-            const F4 x = F4(0.4f) * (saw1 + saw2 + F4(0.5f) * saw3);
-            const F4 cutoff = F4(300.0f + 4000.0f * p.leadBright) + F4(600.0f) * approx::sin2pi(s.slow);
-            y = s.svf.process(x, svfCoefs(cutoff, F4(1.0f / 0.8f), s.sampleRate)).low;
-        }
-        else if constexpr (Sound == kVoxFormant)
-        {
-            F4 w = F4(p.leadVowel) + F4(0.18f) * approx::sin2pi(s.slow);
-            w = simd::select(s.seconds < F4(0.12f), w + (F4(0.12f) - s.seconds) * F4(2.0f), w);
-            w = simd::min(simd::max(w, F4(0.0f)), F4(0.999f)) * F4(4.0f);
-            const I4 index = simd::truncToInt(w);
-            const F4 f = w - simd::toFloat(index);
-
-            const F4 invDt = F4(1.0f) / dt;
-            s.noise = s.noise ^ simd::shiftLeft<13>(s.noise);
-            s.noise = s.noise ^ simd::shiftRight<17>(s.noise);
-            s.noise = s.noise ^ simd::shiftLeft<5>(s.noise);
-            const F4 noise = simd::toFloat(simd::shiftRight<8>(s.noise)) * F4(1.0f / 16777216.0f) * F4(2.0f) - F4(1.0f);
-            const F4 source = F4(0.6f) * saw(s.phase1, dt, invDt) + F4(0.4f) * pulse(s.phase2, dt, invDt, F4(0.15f))
-                              + F4(0.04f) * noise;
-            s.phase1 = wrap(s.phase1 + dt);
-            s.phase2 = wrap(s.phase2 + dt);
-
-            alignas(16) std::uint32_t rows[4];
-            simd::storeI4(rows, index);
-            for (auto& r : rows)
-                r &= 3u; // 0 .. 3 already; a NaN vowel must not read outside the table
-            F4 low1, low2, low3, unused, step1, step2, step3;
-            simd::transpose(kFormantRows.low[rows[0]], kFormantRows.low[rows[1]], kFormantRows.low[rows[2]],
-                            kFormantRows.low[rows[3]], low1, low2, low3, unused);
-            simd::transpose(kFormantRows.step[rows[0]], kFormantRows.step[rows[1]], kFormantRows.step[rows[2]],
-                            kFormantRows.step[rows[3]], step1, step2, step3, unused);
-            const F4 band1 = s.formant1.process(source, svfCoefs(low1 + step1 * f, F4(1.0f / 9.0f), s.sampleRate)).band;
-            const F4 band2 = s.formant2.process(source, svfCoefs(low2 + step2 * f, F4(1.0f / 11.0f), s.sampleRate)).band;
-            const F4 band3 = s.formant3.process(source, svfCoefs(low3 + step3 * f, F4(1.0f / 13.0f), s.sampleRate)).band;
-            y = F4(1.6f) * (F4(1.4f) * band1 + band2 + F4(0.4f + 0.6f * p.leadBright) * band3);
-        }
-        else if constexpr (Sound == kMusicBox)
-        {
-            const F4 m = s.stepModEnv();
-            const F4 pm = wrap(s.phase1 + F4(1.2f) * dt * m * approx::sin2pi(s.phase2));
-            const F4 partial = approx::sin2pi(s.phase3);
-            s.phase3 = wrap(s.phase3 + F4(4.0f) * dt * F4(1.0f + 0.003f * p.leadDetune));
-            y = F4(0.8f) * approx::sin2pi(pm) + F4(0.2f) * m * partial;
-            s.phase1 = wrap(pm + dt);
-            s.phase2 = wrap(s.phase2 + F4(3.5f) * dt);
-        }
-        else if constexpr (Sound == kBrainSquare)
-        {
-            const F4 pw = F4(0.5f) + F4(0.35f) * approx::sin2pi(s.slow);
-            const F4 dt2 = F4(2.0f) * dt * F4(1.0f + 0.004f * p.leadDetune);
-            const F4 x = F4(0.6f) * pulse(s.phase1, dt, F4(1.0f) / dt, pw)
-                         + F4(0.25f) * square(s.phase2, dt2, F4(1.0f) / dt2);
-            s.phase1 = wrap(s.phase1 + dt);
-            s.phase2 = wrap(s.phase2 + dt2);
-            const F4 l = s.svf.process(x, fixedCoefs).low;
-            const M4 counting = s.holdCount < F4(2.0f);
-            s.holdCount = simd::select(counting, s.holdCount + F4(1.0f), F4(0.0f));
-            s.held = simd::select(counting, s.held, roundHalfAwayOf(F4(24.0f) * l) / F4(24.0f));
-            y = l + F4(0.5f) * (s.held - l);
-        }
-        else if constexpr (Sound == kRaveStab)
-        {
-            const F4 d(1.0f + 0.012f * p.leadDetune);
-            const F4 dt2 = dt * d, dt3 = dt / d, dt4 = F4(2.0f) * dt;
-            const F4 saw1 = saw(s.phase1, dt, F4(1.0f) / dt);
-            const F4 saw2 = saw(s.phase2, dt2, F4(1.0f) / dt2);
-            const F4 saw3 = saw(s.phase3, dt3, F4(1.0f) / dt3);
-            const F4 saw4 = saw(s.phase4, dt4, F4(1.0f) / dt4);
-            s.phase1 = wrap(s.phase1 + dt);
-            s.phase2 = wrap(s.phase2 + dt2);
-            s.phase3 = wrap(s.phase3 + dt3);
-            s.phase4 = wrap(s.phase4 + dt4);
-            const F4 m = s.stepModEnv();
-            const F4 cutoff = F4(500.0f) + F4(5000.0f) * bright * (m + F4(0.3f));
-            const F4 x = F4(0.3f) * (saw1 + saw2 + saw3 + F4(0.4f) * saw4);
-            y = s.svf.process(x, svfCoefs(cutoff, F4(1.0f / 1.2f), s.sampleRate)).low;
-        }
-        else if constexpr (Sound == kGlassBell)
-        {
-            const F4 m = s.stepModEnv();
-            const F4 pm = wrap(s.phase1 + dt * m * (F4(1.0f) + F4(3.0f) * bright) * approx::sin2pi(s.phase2));
-            y = F4(0.8f) * approx::sin2pi(pm);
-            s.phase1 = wrap(pm + dt);
-            s.phase2 = wrap(s.phase2 + F4(3.5f) * dt);
+            ramp[f].now = now.f[f];
+            ramp[f].towards(next.f[f], perSample);
         }
 
-        const F4 voiceOut = simd::select(live, s.level * y * s.velocity, F4(0.0f));
-        out[i] += simd::sum(voiceOut);
-        s.endSample();
-        if (s.live == 0)
-            break; // every lane has finished: nothing more sounds, nothing more changes
+        for (int i = 0; i < m; ++i)
+        {
+            // The pitch follows the vibrato sample by sample: a straight line between
+            // control points would bend it by a hair the same way each cycle, and
+            // a phase drift of that size shows in the sounds that quantise.
+            s.freq = s.freq + s.glideCoef * (s.target - s.freq);
+            const F4 pitch = Lanes::pitchFactor(s.vibPhase, s.secondsAt(done + i), vibrato, bendTerm);
+            s.vibPhase = wrapOnce(s.vibPhase + s.vibStep);
+            s.stepAdsr();
+            // divided, not multiplied by a rounded 1 / rate: that would tilt every
+            // pitch by the same hair, and the phases would drift away from the reference
+            const F4 dt = s.freq * pitch / s.sampleRate;
+            F4 y(0.0f);
+
+            if constexpr (Sound == kVelvetEp)
+            {
+                const F4 m1 = s.stepModEnv();
+                const F4 tine = F4(0.15f) * bright * m1 * approx::sin2pi(s.phase3);
+                const F4 pm = wrap(s.phase1 + F4(0.5f) * dt * (F4(0.3f) + m1) * (F4(2.5f) * bright + F4(0.8f)) * approx::sin2pi(s.phase2));
+                const F4 carrier = approx::sin2pi(pm);
+                s.phase1 = wrap(pm + dt);
+                s.phase2 = wrap(s.phase2 + dt);
+                s.phase3 = wrap(s.phase3 + F4(14.0f) * dt);
+                y = (F4(0.8f) * carrier + tine) * shape;
+            }
+            else if constexpr (Sound == kAnalogHaze)
+            {
+                const F4 h(1.0f + 0.01f * p.leadDetune);
+                const F4 dt1 = dt * h, dt2 = dt / h, dt3 = dt * F4(0.5f);
+                const F4 saw1 = saw(s.phase1, dt1, F4(1.0f) / dt1);
+                const F4 saw2 = saw(s.phase2, dt2, F4(1.0f) / dt2);
+                const F4 saw3 = saw(s.phase3, dt3, F4(1.0f) / dt3);
+                s.phase1 = wrap(s.phase1 + dt1);
+                s.phase2 = wrap(s.phase2 + dt2);
+                s.phase3 = wrap(s.phase3 + dt3);
+                const F4 x = F4(0.4f) * (saw1 + saw2 + F4(0.5f) * saw3);
+                y = s.svf.process(x, ramp[0].now).low;
+            }
+            else if constexpr (Sound == kVoxFormant)
+            {
+                const F4 invDt = F4(1.0f) / dt;
+                s.noise = s.noise ^ simd::shiftLeft<13>(s.noise);
+                s.noise = s.noise ^ simd::shiftRight<17>(s.noise);
+                s.noise = s.noise ^ simd::shiftLeft<5>(s.noise);
+                const F4 noise = simd::toFloat(simd::shiftRight<8>(s.noise)) * F4(2.0f / 16777216.0f) - F4(1.0f);
+                const F4 source = F4(0.6f) * saw(s.phase1, dt, invDt) + F4(0.4f) * pulse(s.phase2, dt, invDt, F4(0.15f))
+                                  + F4(0.04f) * noise;
+                s.phase1 = wrap(s.phase1 + dt);
+                s.phase2 = wrap(s.phase2 + dt);
+                const F4 band1 = s.formant1.process(source, ramp[0].now).band;
+                const F4 band2 = s.formant2.process(source, ramp[1].now).band;
+                const F4 band3 = s.formant3.process(source, ramp[2].now).band;
+                y = F4(1.6f) * (F4(1.4f) * band1 + band2 + F4(0.4f + 0.6f * p.leadBright) * band3);
+            }
+            else if constexpr (Sound == kMusicBox)
+            {
+                const F4 m1 = s.stepModEnv();
+                const F4 pm = wrap(s.phase1 + F4(1.2f) * dt * m1 * approx::sin2pi(s.phase2));
+                const F4 partial = approx::sin2pi(s.phase3);
+                s.phase3 = wrap(s.phase3 + F4(4.0f) * dt * F4(1.0f + 0.003f * p.leadDetune));
+                y = F4(0.8f) * approx::sin2pi(pm) + F4(0.2f) * m1 * partial;
+                s.phase1 = wrap(pm + dt);
+                s.phase2 = wrap(s.phase2 + F4(3.5f) * dt);
+            }
+            else if constexpr (Sound == kBrainSquare)
+            {
+                const F4 dt2 = F4(2.0f) * dt * F4(1.0f + 0.004f * p.leadDetune);
+                const F4 x = F4(0.6f) * pulse(s.phase1, dt, F4(1.0f) / dt, shape)
+                             + F4(0.25f) * square(s.phase2, dt2, F4(1.0f) / dt2);
+                s.phase1 = wrap(s.phase1 + dt);
+                s.phase2 = wrap(s.phase2 + dt2);
+                const F4 l = s.svf.process(x, fixedCoefs).low;
+                const M4 counting = s.holdCount < F4(2.0f);
+                s.holdCount = simd::select(counting, s.holdCount + F4(1.0f), F4(0.0f));
+                s.held = simd::select(counting, s.held, roundHalfAwayOf(F4(24.0f) * l) / F4(24.0f));
+                y = l + F4(0.5f) * (s.held - l);
+            }
+            else if constexpr (Sound == kRaveStab)
+            {
+                const F4 d(1.0f + 0.012f * p.leadDetune);
+                const F4 dt2 = dt * d, dt3 = dt / d, dt4 = F4(2.0f) * dt;
+                const F4 saw1 = saw(s.phase1, dt, F4(1.0f) / dt);
+                const F4 saw2 = saw(s.phase2, dt2, F4(1.0f) / dt2);
+                const F4 saw3 = saw(s.phase3, dt3, F4(1.0f) / dt3);
+                const F4 saw4 = saw(s.phase4, dt4, F4(1.0f) / dt4);
+                s.phase1 = wrap(s.phase1 + dt);
+                s.phase2 = wrap(s.phase2 + dt2);
+                s.phase3 = wrap(s.phase3 + dt3);
+                s.phase4 = wrap(s.phase4 + dt4);
+                // the envelope sweeps this filter within a millisecond: set every sample
+                const F4 m1 = s.stepModEnv();
+                const F4 cutoff = F4(500.0f) + F4(5000.0f) * bright * (m1 + F4(0.3f));
+                const F4 x = F4(0.3f) * (saw1 + saw2 + saw3 + F4(0.4f) * saw4);
+                y = s.svf.process(x, svfCoefs(cutoff, F4(1.0f / 1.2f), s.sampleRate)).low;
+            }
+            else if constexpr (Sound == kGlassBell)
+            {
+                const F4 m1 = s.stepModEnv();
+                const F4 pm = wrap(s.phase1 + dt * m1 * (F4(1.0f) + F4(3.0f) * bright) * approx::sin2pi(s.phase2));
+                y = F4(0.8f) * approx::sin2pi(pm);
+                s.phase1 = wrap(pm + dt);
+                s.phase2 = wrap(s.phase2 + F4(3.5f) * dt);
+            }
+
+            acc[done + i] += simd::select(s.liveMask, s.level * y * s.velocity, F4(0.0f));
+            shape = shape + shapeStep;
+            for (int f = 0; f < filters; ++f)
+                ramp[f].advance();
+            s.retire(done + i + 1);
+        }
+        done += m;
+        now = next;
     }
+    s.finish(done);
 }
 
 double slowHzFor(const LeadParams& p)
@@ -473,21 +554,20 @@ double slowHzFor(const LeadParams& p)
 
 } // namespace
 
-void renderLeadLanes(LeadVoice* const voices[4], float* out, int n, const LeadParams& p) noexcept
+void renderLeadLanes(LeadVoice* const voices[4], F4* acc, int n, const LeadParams& p) noexcept
 {
-    Lanes lanes(voices, slowHzFor(p));
+    const double slowHz = slowHzFor(p);
     switch (p.leadMode)
     {
-        case kVelvetEp: renderSound<kVelvetEp>(lanes, out, n, p); break;
-        case kAnalogHaze: renderSound<kAnalogHaze>(lanes, out, n, p); break;
-        case kVoxFormant: renderSound<kVoxFormant>(lanes, out, n, p); break;
-        case kMusicBox: renderSound<kMusicBox>(lanes, out, n, p); break;
-        case kBrainSquare: renderSound<kBrainSquare>(lanes, out, n, p); break;
-        case kRaveStab: renderSound<kRaveStab>(lanes, out, n, p); break;
-        case kGlassBell: renderSound<kGlassBell>(lanes, out, n, p); break;
-        default: renderSound<-1>(lanes, out, n, p); break;
+        case kVelvetEp: renderSound<kVelvetEp>(voices, acc, n, p, slowHz); break;
+        case kAnalogHaze: renderSound<kAnalogHaze>(voices, acc, n, p, slowHz); break;
+        case kVoxFormant: renderSound<kVoxFormant>(voices, acc, n, p, slowHz); break;
+        case kMusicBox: renderSound<kMusicBox>(voices, acc, n, p, slowHz); break;
+        case kBrainSquare: renderSound<kBrainSquare>(voices, acc, n, p, slowHz); break;
+        case kRaveStab: renderSound<kRaveStab>(voices, acc, n, p, slowHz); break;
+        case kGlassBell: renderSound<kGlassBell>(voices, acc, n, p, slowHz); break;
+        default: renderSound<-1>(voices, acc, n, p, slowHz); break;
     }
-    lanes.finish();
 }
 
 } // namespace vlk

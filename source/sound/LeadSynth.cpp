@@ -318,14 +318,34 @@ void LeadSynth::render<ExactMaths>(float* out, int n, const LeadParams& p) noexc
 template <>
 void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = 0.0f;
-    // Four voices at a time; a group with no voice sounding costs nothing.
-    for (int group = 0; group < kVoices; group += 4)
+    constexpr int kRun = 256;
+    for (int done = 0; done < n; done += kRun)
     {
-        LeadVoice* const four[4] = { &voices[group], &voices[group + 1], &voices[group + 2], &voices[group + 3] };
-        if (four[0]->active || four[1]->active || four[2]->active || four[3]->active)
-            renderLeadLanes(four, out, n, p);
+        const int run = std::min(kRun, n - done);
+        simd::F4 acc[kRun];
+        for (int i = 0; i < run; ++i)
+            acc[i] = simd::F4(0.0f);
+        // Four voices at a time; a group with no voice sounding costs nothing.
+        for (int group = 0; group < kVoices; group += 4)
+        {
+            LeadVoice* const four[4] = { &voices[group], &voices[group + 1], &voices[group + 2], &voices[group + 3] };
+            if (four[0]->active || four[1]->active || four[2]->active || four[3]->active)
+                renderLeadLanes(four, acc, run, p);
+        }
+        // Each sample's lanes summed, four samples at a time.
+        float* o = out + done;
+        int i = 0;
+        for (; i + 4 <= run; i += 4)
+        {
+            simd::F4 a, b, c, d;
+            alignas(16) float rows[4][4];
+            for (int k = 0; k < 4; ++k)
+                acc[i + k].store(rows[k]);
+            simd::transpose(rows[0], rows[1], rows[2], rows[3], a, b, c, d);
+            ((a + b) + (c + d)).store(o + i);
+        }
+        for (; i < run; ++i)
+            o[i] = simd::sum(acc[i]);
     }
 }
 

@@ -82,7 +82,8 @@ void LeadSynth::render<ExactMaths>(float* out, int n, const LeadParams& p) noexc
 template <>
 void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept;
 
-// Renders four voices side by side and adds their sum to out (LeadLanes.cpp).
-void renderLeadLanes(LeadVoice* const voices[4], float* out, int n, const LeadParams& p) noexcept;
+// Renders four voices side by side (LeadLanes.cpp): acc[i] gathers sample i of
+// each voice in its own lane, added to what is there.
+void renderLeadLanes(LeadVoice* const voices[4], simd::F4* acc, int n, const LeadParams& p) noexcept;
 
 } // namespace vlk

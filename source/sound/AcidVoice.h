@@ -8,6 +8,8 @@
 namespace vlk
 {
 
+struct AcidRunConstants;
+
 struct AcidVoice
 {
     float sampleRate = 48000.0f;
@@ -42,6 +44,8 @@ struct AcidVoice
     // Writes n samples to out.
     template <typename M>
     void render(float* out, int n, const AcidParams& p) noexcept;
+    // What stays fixed while no note starts and no parameter moves.
+    AcidRunConstants runConstants(const AcidParams& p) noexcept;
 };
 
 extern template float AcidVoice::tickWith<ExactMaths>(const AcidParams&) noexcept;

@@ -38,9 +38,6 @@ struct DrumVoice
     // Adds n samples of this voice to out (nothing once it has died away).
     template <typename M>
     void render(float* out, int n, const DrumParams& p) noexcept;
-
-private:
-    float hatBank() noexcept;
 };
 
 extern template float DrumVoice::tickWith<ExactMaths>(const DrumParams&) noexcept;

@@ -22,18 +22,22 @@ __attribute__((noinline)) void measuredRender(vlk::Engine& e, int samples)
     vlkbench::render(e, samples);
 }
 
+// Eight notes at once every half second, stealing the previous eight, rendered
+// the way the engine renders the lead (runs of 256 samples).
 __attribute__((noinline)) float measuredLead(vlk::LeadSynth& synth, const vlk::LeadParams& p, int samples)
 {
     float acc = 0.0f;
-    for (int i = 0; i < samples; ++i)
+    static float out[256];
+    for (int i = 0; i < samples; i += 256)
     {
-        if (i % 24000 == 0)
+        if (i % 24064 == 0)
         {
             synth.releaseAll();
             for (int n = 0; n < vlk::LeadSynth::kVoices; ++n)
                 synth.noteOn(static_cast<float>(60 + 2 * n), 0.8f, p);
         }
-        acc += synth.tick(p);
+        synth.render<vlk::FastMaths>(out, 256, p);
+        acc += out[0];
     }
     return acc;
 }

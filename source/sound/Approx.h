@@ -2,7 +2,7 @@
 // Polynomial stand-ins for the library's sine, tangent and power of two, for
 // one float or four side by side. Largest errors, checked by the tests over
 // their whole ranges:
-//   sin2pi(x)     sin(2 pi x), |x| < 2^22 cycles      absolute error < 1.5e-7
+//   sin2pi(x)     sin(2 pi x), |x| < 2^22 cycles      absolute error < 2e-7
 //   exp2(x)       2^x, -126 <= x <= 126 (clamped)     relative error < 2.5e-7
 //   tanPi(x)      tan(pi x) as num / den, 0..0.5      relative error < 4e-7
 // That is within a few float roundings of the library, far below anything

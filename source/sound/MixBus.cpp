@@ -108,7 +108,7 @@ void MixBus::renderRun(const MixBlock& in, int n, const Params& p, float bpm, Bu
                        float* right) noexcept
 {
     // Nothing playing into a bus that holds only zeros: it would put out zeros.
-    if (in.silent && quiet(ctl))
+    if (in.silent && skipsSilence && quiet(ctl))
     {
         skip(n, p, bpm, ctl);
         std::fill(left, left + n, 0.0f);

@@ -79,6 +79,9 @@ public:
     std::int64_t framesSkipped() const noexcept { return skipped; }
     std::int64_t framesContained() const noexcept { return contained; }
 
+    // Skipping silence is exact, so only tests turn it off, to show just that.
+    bool skipsSilence = true;
+
 private:
     float sr = 48000.0f;
     bool prepared = false;

@@ -1,6 +1,7 @@
 // Whole-engine figures: how long each command takes on the audio thread, and
-// how many times faster than real time the engine renders a typical program
-// and the most expensive case we can build.
+// how many times faster than real time the engine renders a typical program,
+// the slowest program, the most expensive case we can build and an instance
+// left stopped and silent.
 
 #include "EngineCases.h"
 
@@ -55,8 +56,9 @@ void typicalProgram(benchmark::State& state)
     state.SetLabel(vlk::kPresets[state.range(0)].name);
     reportRealtime(state, samples);
 }
-// 42 "Hyper Hook Gabber" is the slowest of the 43 (run everyProgram to check).
-BENCHMARK(typicalProgram)->Arg(0)->Arg(6)->Arg(12)->Arg(18)->Arg(27)->Arg(32)->Arg(39)->Arg(42)->Unit(benchmark::kMillisecond);
+// 7 "Window Glass Vox" (eight "VOX FORMANT" voices with long releases) is the
+// slowest of the 43 by instruction count; run everyProgram to survey them all.
+BENCHMARK(typicalProgram)->Arg(0)->Arg(6)->Arg(12)->Arg(18)->Arg(27)->Arg(32)->Arg(39)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // Every factory program once, to find the slowest: --benchmark_filter=everyProgram
 void everyProgram(benchmark::State& state) { typicalProgram(state); }

@@ -1,6 +1,7 @@
 #include "sound/fx/Reverb.h"
 
 #include "sound/Primitives.h"
+#include "sound/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,58 +38,75 @@ void Reverb::reset() noexcept
 
 void Reverb::process(const float* in, float* outL, float* outR, int n, const ReverbSettings& s) noexcept
 {
+    using simd::F4;
     const float tapScale = 0.5f + 0.5f * s.size;
-    const float dampCoef = 0.85f - 0.6f * s.damp;
-    const float g = 0.7f + 0.27f * s.size;
-    int tap[4];
+    const F4 dampCoef(0.85f - 0.6f * s.damp);
+    const F4 g(0.7f + 0.27f * s.size);
+    int tap[4], len[4], pos[4];
+    float* line[4];
     for (int k = 0; k < 4; ++k)
     {
-        const int len = static_cast<int>(comb[k].size());
-        tap[k] = std::min(std::max(64, static_cast<int>(static_cast<float>(len) * tapScale)), len);
+        len[k] = static_cast<int>(comb[k].size());
+        tap[k] = std::min(std::max(64, static_cast<int>(static_cast<float>(len[k]) * tapScale)), len[k]);
+        pos[k] = static_cast<int>(comb[k].pos);
+        line[k] = comb[k].data.data();
     }
+    alignas(16) float d[4] = { damp[0], damp[1], damp[2], damp[3] };
+    F4 dampLanes = F4::load(d);
+    const F4 floor(kSilenceFloor);
+    auto settle4 = [&](F4 v) { return simd::select(simd::abs(v) < floor, F4(0.0f), v); };
 
     float written = 0.0f; // largest magnitude written in this run
     for (int i = 0; i < n; ++i)
     {
         // diffusion
         float x = in[i];
-        for (auto& line : allpass)
+        for (auto& ap : allpass)
         {
-            float& cell = line.data[line.pos];
+            float& cell = ap.data[ap.pos];
             const float out = cell - 0.6f * x;
             cell = settle(x + 0.6f * out);
             written = std::max(written, std::fabs(cell));
-            if (++line.pos == line.size())
-                line.pos = 0;
+            if (++ap.pos == ap.size())
+                ap.pos = 0;
             x = out;
         }
 
+        // four damped combs side by side, one lane each
+        alignas(16) float taps[4];
         for (int k = 0; k < 4; ++k)
         {
-            const int len = static_cast<int>(comb[k].size());
-            int readPos = static_cast<int>(comb[k].pos) - tap[k];
+            int readPos = pos[k] - tap[k];
             if (readPos < 0)
-                readPos += len;
-            damp[k] = settle(damp[k] + dampCoef * (comb[k].data[static_cast<std::size_t>(readPos)] - damp[k]));
+                readPos += len[k];
+            taps[k] = line[k][readPos];
         }
-        const float m = 0.5f * (damp[0] + damp[1] + damp[2] + damp[3]);
+        dampLanes = settle4(dampLanes + dampCoef * (F4::load(taps) - dampLanes));
+        dampLanes.store(d);
+        const float m = 0.5f * (d[0] + d[1] + d[2] + d[3]);
+        alignas(16) float cells[4];
+        settle4(g * (dampLanes - F4(m)) + F4(x)).store(cells);
         for (int k = 0; k < 4; ++k)
         {
-            float& cell = comb[k].data[comb[k].pos];
-            cell = settle(g * (damp[k] - m) + x);
-            written = std::max(written, std::fabs(cell));
-            if (++comb[k].pos == comb[k].size())
-                comb[k].pos = 0;
+            line[k][pos[k]] = cells[k];
+            if (++pos[k] == len[k])
+                pos[k] = 0;
         }
-        outL[i] = damp[0] + 0.6f * damp[2];
-        outR[i] = damp[1] + 0.6f * damp[3];
+        written = std::max(written, simd::sum(simd::abs(F4::load(cells))));
+        outL[i] = d[0] + 0.6f * d[2];
+        outR[i] = d[1] + 0.6f * d[3];
     }
 
+    for (int k = 0; k < 4; ++k)
+    {
+        damp[k] = d[k];
+        comb[k].pos = static_cast<std::size_t>(pos[k]);
+    }
     const bool allZero = written == 0.0f;
-    for (auto& line : allpass)
-        line.wrote(static_cast<std::size_t>(n), allZero);
-    for (auto& line : comb)
-        line.wrote(static_cast<std::size_t>(n), allZero);
+    for (auto& ap : allpass)
+        ap.wrote(static_cast<std::size_t>(n), allZero);
+    for (auto& c : comb)
+        c.wrote(static_cast<std::size_t>(n), allZero);
 }
 
 bool Reverb::silent() const noexcept

@@ -18,19 +18,6 @@ std::size_t lineLength(float rate)
     return n;
 }
 
-// Linear interpolation at `delay` samples behind the write position.
-float readBehind(const std::vector<float>& buf, std::uint32_t mask, std::uint32_t write, float delay) noexcept
-{
-    // Split the delay into whole samples and a fraction so the fraction keeps full
-    // precision however far the write position has run.
-    const float whole = std::floor(delay);
-    const float frac = delay - whole;
-    const std::uint32_t back = static_cast<std::uint32_t>(whole);
-    const float newer = buf[(write - back) & mask];
-    const float older = buf[(write - back - 1u) & mask];
-    return newer + (older - newer) * frac;
-}
-
 bool clean(float x) noexcept { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); }
 
 } // namespace
@@ -81,29 +68,71 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
     const float hpCoef = hpTone.get(digital ? 40.0f : 140.0f, sr);
     const float fb = std::clamp(s.feedback, 0.0f, 0.95f);
     const float tape = digital ? 1.0f : 1.0f + 2.0f * s.wow;
+    float multiples[3];
     int count = 0;
-    for (int k = 0; k < 3; ++k)
-        count += (headBits >> k) & 1;
+    for (int k = 1; k <= 3; ++k)
+        if ((headBits & (1 << (k - 1))) != 0)
+            multiples[count++] = static_cast<float>(k);
     const float fn = static_cast<float>(count);
     const float headGain = count == 1 ? 1.0f : (count == 2 ? 0.7071f : 0.577f);
+    const float wowStep1 = 0.55f / sr, wowStep2 = 5.8f / sr;
+    const float* const lineL = left.data.data();
+    const float* const lineR = right.data.data();
+
+    // The wow is the sum of two slow sines; the fast path works it out every
+    // kWowControl samples and follows it in a straight line between.
+    constexpr int kWowControl = M::kFast ? 8 : 1;
+    auto wowAt = [&](float p1, float p2) {
+        return digital ? 0.0f : (18.0f * M::sin2pi(p1) + 2.5f * M::sin2pi(p2)) * s.wow;
+    };
+    auto advance = [&](float& p, float step) {
+        p += step;
+        if (p > 1.0f)
+            p -= 1.0f;
+    };
 
     std::uint32_t write = static_cast<std::uint32_t>(left.pos);
     float written = 0.0f; // largest magnitude written in this run
+    float w = 0.0f, wStep = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        advanceWow();
-        float w = 0.0f;
-        if (! digital)
-            w = (18.0f * M::sin2pi(wow1) + 2.5f * M::sin2pi(wow2)) * s.wow;
+        advance(wow1, wowStep1);
+        advance(wow2, wowStep2);
+        if constexpr (kWowControl == 1)
+        {
+            w = wowAt(wow1, wow2);
+        }
+        else
+        {
+            if (i % kWowControl == 0)
+            {
+                // from here to kWowControl samples on
+                float ahead1 = wow1 + static_cast<float>(kWowControl) * wowStep1;
+                float ahead2 = wow2 + static_cast<float>(kWowControl) * wowStep2;
+                w = wowAt(wow1, wow2);
+                wStep = (wowAt(ahead1, ahead2) - w) * (1.0f / static_cast<float>(kWowControl));
+            }
+            else
+            {
+                w += wStep;
+            }
+        }
 
         float sumL = 0.0f, sumR = 0.0f;
-        for (int k = 1; k <= 3; ++k)
+        const float dw = d + w;
+        for (int h = 0; h < count; ++h)
         {
-            if ((headBits & (1 << (k - 1))) == 0)
-                continue;
-            const float delay = static_cast<float>(k) * (d + w);
-            sumL += readBehind(left.data, mask, write, delay);
-            sumR += readBehind(right.data, mask, write, delay);
+            // linear interpolation at delay samples behind the write position
+            // the delay is at least 43 samples: whole samples by truncation, the rest a fraction
+            const float delay = multiples[h] * dw;
+            const std::int32_t whole = static_cast<std::int32_t>(delay);
+            const float frac = delay - static_cast<float>(whole);
+            const std::uint32_t back = static_cast<std::uint32_t>(whole);
+            const std::uint32_t at = (write - back) & mask, before = (write - back - 1u) & mask;
+            const float newerL = lineL[at], olderL = lineL[before];
+            const float newerR = lineR[at], olderR = lineR[before];
+            sumL += newerL + (olderL - newerL) * frac;
+            sumR += newerR + (olderR - newerR) * frac;
         }
 
         lpL = settle(lpL + lpCoef * (sumL / fn - lpL));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velkor with its tests and benchmarks
-# (Release, in build/), runs every test -- including the host test that loads
+# Installs what is missing, checks the formatting of the C++ lines this branch
+# changed, builds Velkor with its tests and benchmarks (Release, in build/),
+# runs every test -- including the host test that loads
 # the built VST3 and LV2 binaries and the stand-alone smoke test -- then
 # builds the engine and plug-in tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-sanitize/) and runs them. A failed
@@ -44,6 +45,10 @@ stage "Checking system packages"
 "$root/scripts/deps.sh"
 
 export CCACHE_BASEDIR="$root"
+
+# ---- the house style, on the C++ lines this branch changed --------------------
+stage "Checking the formatting of changed lines"
+run_tests "formatting" "$root/scripts/check-format.sh"
 
 # ---- Release: every test, the built plug-in binaries included -------------
 stage "Configuring Release with tests and benchmarks in build/"

@@ -233,7 +233,17 @@ struct Lanes
     // The modulation envelope's step (Env::step), lane by lane.
     F4 stepModEnv()
     {
-        const M4 attack = modStage == F4(1.0f), decay = modStage == F4(2.0f);
+        const M4 decay = modStage == F4(2.0f);
+        if ((simd::bits(decay) & live) == live)
+        {
+            // every sounding lane decays (the usual case): only that stage's rule
+            const F4 down = modLevel * modDecayFactor;
+            const M4 gone = down < F4(1e-5f);
+            modLevel = simd::select(gone, F4(0.0f), down);
+            modStage = simd::select(gone, F4(0.0f), modStage);
+            return modLevel;
+        }
+        const M4 attack = modStage == F4(1.0f);
         F4 up = modLevel + modAttackStep;
         const M4 top = up >= modPeak;
         up = simd::select(top, modPeak, up);
@@ -254,7 +264,24 @@ struct Lanes
             level = sustain; // every sounding lane holds its sustain
             return;
         }
-        const M4 s1 = stage == F4(1.0f), s2 = stage == F4(2.0f), s4 = stage == F4(4.0f);
+        const M4 s2 = stage == F4(2.0f);
+        if ((simd::bits(s2) & live) == live)
+        {
+            // every sounding lane decays towards its sustain: only that stage's rule
+            level = level + decayCoef * (sustain - level);
+            stage = simd::select(simd::abs(level - sustain) < F4(1e-4f), F4(3.0f), stage);
+            return;
+        }
+        const M4 s4 = stage == F4(4.0f);
+        if ((simd::bits(s4) & live) == live)
+        {
+            const F4 l4 = level * releaseFactor;
+            const M4 silent = l4 < F4(1e-5f);
+            level = simd::select(silent, F4(0.0f), l4);
+            stage = simd::select(silent, F4(0.0f), stage);
+            return;
+        }
+        const M4 s1 = stage == F4(1.0f);
         F4 l1 = level + attackStep;
         const M4 peakReached = l1 >= F4(1.0f);
         l1 = simd::select(peakReached, F4(1.0f), l1);

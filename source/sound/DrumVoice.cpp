@@ -230,9 +230,22 @@ struct HatBank
         keep1 = F4::load(k1);
     }
 
+    // Within dt of an edge (before or after a jump at 0 or 1/2) a lane needs its correction.
+    static simd::M4 nearEdge(F4 t, F4 dt)
+    {
+        const F4 u = wrapUp(t + F4(0.5f));
+        const F4 far = F4(1.0f) - dt;
+        return (t < dt) | (t > far) | (u < dt) | (u > far);
+    }
+
     float next()
     {
-        const F4 s = squares(t0, d0, inv0) + squares(t1, d1, inv1) * keep1;
+        // Most samples lie between edges, where a band-limited square is a plain one.
+        const F4 level0 = simd::select(t0 < F4(0.5f), F4(1.0f), F4(-1.0f));
+        const F4 level1 = simd::select(t1 < F4(0.5f), F4(1.0f), F4(-1.0f));
+        const F4 s0 = simd::any(nearEdge(t0, d0)) ? squares(t0, d0, inv0) : level0;
+        const F4 s1 = simd::any(nearEdge(t1, d1) & simd::maskFromBits(3)) ? squares(t1, d1, inv1) : level1;
+        const F4 s = s0 + s1 * keep1;
         t0 = wrapUp(t0 + d0);
         t1 = wrapUp(t1 + d1);
         return simd::sum(s);

@@ -50,18 +50,36 @@ inline F4 blep(F4 u, F4 dt, F4 invDt)
     return simd::select(u < dt, b1, simd::select(u > one - dt, b2, F4(0.0f)));
 }
 
-inline F4 saw(F4 t, F4 dt, F4 invDt) { return F4(2.0f) * t - F4(1.0f) - blep(t, dt, invDt); }
+// Within dt of the jump at 0 (or 1): the polyBLEP correction is non-zero only there.
+inline M4 nearJump(F4 u, F4 dt) { return (u < dt) | (u > F4(1.0f) - dt); }
 
-inline F4 pulse(F4 t, F4 dt, F4 invDt, F4 width)
+// Most samples lie between the jumps, where the correction is exactly zero and
+// the band-limited waves are the plain ones; the correction is worked out only
+// when some lane is near a jump.
+inline F4 saw(F4 t, F4 dt)
 {
-    const F4 level = simd::select(t < width, F4(1.0f), F4(-1.0f));
-    return level + blep(t, dt, invDt) - blep(wrapOnce(t + F4(1.0f) - width), dt, invDt);
+    const F4 naive = F4(2.0f) * t - F4(1.0f);
+    return simd::any(nearJump(t, dt)) ? naive - blep(t, dt, F4(1.0f) / dt) : naive;
 }
 
-inline F4 square(F4 t, F4 dt, F4 invDt)
+inline F4 pulse(F4 t, F4 dt, F4 width)
+{
+    const F4 level = simd::select(t < width, F4(1.0f), F4(-1.0f));
+    const F4 fall = wrapOnce(t + F4(1.0f) - width);
+    if (simd::none(nearJump(t, dt) | nearJump(fall, dt)))
+        return level;
+    const F4 invDt = F4(1.0f) / dt;
+    return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
+}
+
+inline F4 square(F4 t, F4 dt)
 {
     const F4 level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
-    return level + blep(t, dt, invDt) - blep(wrapOnce(t + F4(0.5f)), dt, invDt);
+    const F4 fall = wrapOnce(t + F4(0.5f));
+    if (simd::none(nearJump(t, dt) | nearJump(fall, dt)))
+        return level;
+    const F4 invDt = F4(1.0f) / dt;
+    return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
 }
 
 inline F4 flush(F4 x) { return simd::select(simd::abs(x) < F4(FLT_MIN), x * F4(0.0f), x); }
@@ -480,9 +498,9 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             {
                 const F4 h(1.0f + 0.01f * p.leadDetune);
                 const F4 dt1 = dt * h, dt2 = dt / h, dt3 = dt * F4(0.5f);
-                const F4 saw1 = saw(s.phase1, dt1, F4(1.0f) / dt1);
-                const F4 saw2 = saw(s.phase2, dt2, F4(1.0f) / dt2);
-                const F4 saw3 = saw(s.phase3, dt3, F4(1.0f) / dt3);
+                const F4 saw1 = saw(s.phase1, dt1);
+                const F4 saw2 = saw(s.phase2, dt2);
+                const F4 saw3 = saw(s.phase3, dt3);
                 s.phase1 = wrap(s.phase1 + dt1);
                 s.phase2 = wrap(s.phase2 + dt2);
                 s.phase3 = wrap(s.phase3 + dt3);
@@ -491,12 +509,11 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             }
             else if constexpr (Sound == kVoxFormant)
             {
-                const F4 invDt = F4(1.0f) / dt;
                 s.noise = s.noise ^ simd::shiftLeft<13>(s.noise);
                 s.noise = s.noise ^ simd::shiftRight<17>(s.noise);
                 s.noise = s.noise ^ simd::shiftLeft<5>(s.noise);
                 const F4 noise = simd::toFloat(simd::shiftRight<8>(s.noise)) * F4(2.0f / 16777216.0f) - F4(1.0f);
-                const F4 source = F4(0.6f) * saw(s.phase1, dt, invDt) + F4(0.4f) * pulse(s.phase2, dt, invDt, F4(0.15f))
+                const F4 source = F4(0.6f) * saw(s.phase1, dt) + F4(0.4f) * pulse(s.phase2, dt, F4(0.15f))
                                   + F4(0.04f) * noise;
                 s.phase1 = wrap(s.phase1 + dt);
                 s.phase2 = wrap(s.phase2 + dt);
@@ -518,8 +535,8 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             else if constexpr (Sound == kBrainSquare)
             {
                 const F4 dt2 = F4(2.0f) * dt * F4(1.0f + 0.004f * p.leadDetune);
-                const F4 x = F4(0.6f) * pulse(s.phase1, dt, F4(1.0f) / dt, shape)
-                             + F4(0.25f) * square(s.phase2, dt2, F4(1.0f) / dt2);
+                const F4 x = F4(0.6f) * pulse(s.phase1, dt, shape)
+                             + F4(0.25f) * square(s.phase2, dt2);
                 s.phase1 = wrap(s.phase1 + dt);
                 s.phase2 = wrap(s.phase2 + dt2);
                 const F4 l = s.svf.process(x, fixedCoefs).low;
@@ -532,10 +549,10 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             {
                 const F4 d(1.0f + 0.012f * p.leadDetune);
                 const F4 dt2 = dt * d, dt3 = dt / d, dt4 = F4(2.0f) * dt;
-                const F4 saw1 = saw(s.phase1, dt, F4(1.0f) / dt);
-                const F4 saw2 = saw(s.phase2, dt2, F4(1.0f) / dt2);
-                const F4 saw3 = saw(s.phase3, dt3, F4(1.0f) / dt3);
-                const F4 saw4 = saw(s.phase4, dt4, F4(1.0f) / dt4);
+                const F4 saw1 = saw(s.phase1, dt);
+                const F4 saw2 = saw(s.phase2, dt2);
+                const F4 saw3 = saw(s.phase3, dt3);
+                const F4 saw4 = saw(s.phase4, dt4);
                 s.phase1 = wrap(s.phase1 + dt);
                 s.phase2 = wrap(s.phase2 + dt2);
                 s.phase3 = wrap(s.phase3 + dt3);

@@ -82,7 +82,7 @@ inline T sin2pi(T x) noexcept
 template <typename T>
 inline T exp2(T x) noexcept
 {
-    x = minOf(maxOf(x, T(-126.0f)), T(126.0f));
+    x = minOf(T(126.0f), maxOf(T(-126.0f), x)); // in this order a NaN becomes -126 in the scalar path
     const T k = roundNearest(x);
     const T f = x - k;
     T p = T(0.00015461444698569129f);

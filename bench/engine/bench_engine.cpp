@@ -58,10 +58,22 @@ void typicalProgram(benchmark::State& state)
 }
 // 7 "Window Glass Vox" (eight "VOX FORMANT" voices with long releases) is the
 // slowest of the 43 by instruction count; run everyProgram to survey them all.
-BENCHMARK(typicalProgram)->Arg(0)->Arg(6)->Arg(12)->Arg(18)->Arg(27)->Arg(32)->Arg(39)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(typicalProgram)
+    ->Arg(0)
+    ->Arg(6)
+    ->Arg(12)
+    ->Arg(18)
+    ->Arg(27)
+    ->Arg(32)
+    ->Arg(39)
+    ->Arg(7)
+    ->Unit(benchmark::kMillisecond);
 
 // Every factory program once, to find the slowest: --benchmark_filter=everyProgram
-void everyProgram(benchmark::State& state) { typicalProgram(state); }
+void everyProgram(benchmark::State& state)
+{
+    typicalProgram(state);
+}
 BENCHMARK(everyProgram)->DenseRange(0, vlk::kNumPresets - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void worstCase(benchmark::State& state)

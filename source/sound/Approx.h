@@ -34,16 +34,46 @@ inline F4 roundNearest(F4 x) noexcept
     return (x + magic) - magic;
 }
 
-inline float minOf(float a, float b) noexcept { return b < a ? b : a; }
-inline F4 minOf(F4 a, F4 b) noexcept { return simd::min(a, b); }
-inline float maxOf(float a, float b) noexcept { return b > a ? b : a; }
-inline F4 maxOf(F4 a, F4 b) noexcept { return simd::max(a, b); }
-inline float absOf(float a) noexcept { return std::fabs(a); }
-inline F4 absOf(F4 a) noexcept { return simd::abs(a); }
-inline float signOf(float magnitude, float sign) noexcept { return std::copysign(magnitude, sign); }
-inline F4 signOf(F4 magnitude, F4 sign) noexcept { return simd::copySign(magnitude, sign); }
-inline float pick(bool m, float a, float b) noexcept { return m ? a : b; }
-inline F4 pick(simd::M4 m, F4 a, F4 b) noexcept { return simd::select(m, a, b); }
+inline float minOf(float a, float b) noexcept
+{
+    return b < a ? b : a;
+}
+inline F4 minOf(F4 a, F4 b) noexcept
+{
+    return simd::min(a, b);
+}
+inline float maxOf(float a, float b) noexcept
+{
+    return b > a ? b : a;
+}
+inline F4 maxOf(F4 a, F4 b) noexcept
+{
+    return simd::max(a, b);
+}
+inline float absOf(float a) noexcept
+{
+    return std::fabs(a);
+}
+inline F4 absOf(F4 a) noexcept
+{
+    return simd::abs(a);
+}
+inline float signOf(float magnitude, float sign) noexcept
+{
+    return std::copysign(magnitude, sign);
+}
+inline F4 signOf(F4 magnitude, F4 sign) noexcept
+{
+    return simd::copySign(magnitude, sign);
+}
+inline float pick(bool m, float a, float b) noexcept
+{
+    return m ? a : b;
+}
+inline F4 pick(simd::M4 m, F4 a, F4 b) noexcept
+{
+    return simd::select(m, a, b);
+}
 
 // 2^k for a whole k in -126 .. 127, built from the exponent bits.
 inline float pow2Whole(float k) noexcept
@@ -65,7 +95,7 @@ inline F4 pow2Whole(F4 k) noexcept
 template <typename T>
 inline T sin2pi(T x) noexcept
 {
-    const T r = x - roundNearest(x);            // [-0.5, 0.5], exact
+    const T r = x - roundNearest(x); // [-0.5, 0.5], exact
     const T a = absOf(r);
     const T q = signOf(minOf(a, T(0.5f) - a), r); // sin(2 pi (1/2 - a)) = sin(2 pi a)
     const T u = q * q;
@@ -117,7 +147,13 @@ inline void tanPiParts(T x, T& num, T& den, Mask upper) noexcept
     den = pick(upper, s, c);
 }
 
-inline void tanPi(float x, float& num, float& den) noexcept { tanPiParts(x, num, den, x > 0.25f); }
-inline void tanPi(F4 x, F4& num, F4& den) noexcept { tanPiParts(x, num, den, x > F4(0.25f)); }
+inline void tanPi(float x, float& num, float& den) noexcept
+{
+    tanPiParts(x, num, den, x > 0.25f);
+}
+inline void tanPi(F4 x, F4& num, F4& den) noexcept
+{
+    tanPiParts(x, num, den, x > F4(0.25f));
+}
 
 } // namespace vlk::approx

@@ -34,10 +34,16 @@ inline F4 floorOf(F4 x)
 
 // wrapPhase, lane by lane, as p - floor(p). (A phase a hair below zero may come
 // out as exactly 1, which every waveform here reads as it reads 0.)
-inline F4 wrap(F4 p) { return p - floorOf(p); }
+inline F4 wrap(F4 p)
+{
+    return p - floorOf(p);
+}
 
 // wrapPhase for a sum that lies in [0, 2).
-inline F4 wrapOnce(F4 p) { return simd::select(p >= F4(1.0f), p - F4(1.0f), p); }
+inline F4 wrapOnce(F4 p)
+{
+    return simd::select(p >= F4(1.0f), p - F4(1.0f), p);
+}
 
 // polyBlep(u, dt) with 1 / dt worked out once by the caller.
 inline F4 blep(F4 u, F4 dt, F4 invDt)
@@ -51,7 +57,10 @@ inline F4 blep(F4 u, F4 dt, F4 invDt)
 }
 
 // Within dt of the jump at 0 (or 1): the polyBLEP correction is non-zero only there.
-inline M4 nearJump(F4 u, F4 dt) { return (u < dt) | (u > F4(1.0f) - dt); }
+inline M4 nearJump(F4 u, F4 dt)
+{
+    return (u < dt) | (u > F4(1.0f) - dt);
+}
 
 // Most samples lie between the jumps, where the correction is exactly zero and
 // the band-limited waves are the plain ones; the correction is worked out only
@@ -82,7 +91,10 @@ inline F4 square(F4 t, F4 dt)
     return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
 }
 
-inline F4 flush(F4 x) { return simd::select(simd::abs(x) < F4(FLT_MIN), x * F4(0.0f), x); }
+inline F4 flush(F4 x)
+{
+    return simd::select(simd::abs(x) < F4(FLT_MIN), x * F4(0.0f), x);
+}
 
 inline F4 roundHalfAwayOf(F4 x)
 {
@@ -188,23 +200,29 @@ struct Lanes
         modLevel = gather([](const LeadVoice& v) { return v.modEnv.level; });
         modStage = gather([](const LeadVoice& v) { return static_cast<float>(v.modEnv.stage); });
         modPeak = gather([](const LeadVoice& v) { return v.modEnv.peak; });
-        modAttackStep = gather([](const LeadVoice& v) { return v.modEnv.peak / (v.modEnv.attack * v.modEnv.sampleRate); });
+        modAttackStep =
+            gather([](const LeadVoice& v) { return v.modEnv.peak / (v.modEnv.attack * v.modEnv.sampleRate); });
         modDecayFactor = gather([](const LeadVoice& v) { return v.modEnv.decayFactor; });
         phase1 = gather([](const LeadVoice& v) { return v.phase1; });
         phase2 = gather([](const LeadVoice& v) { return v.phase2; });
         phase3 = gather([](const LeadVoice& v) { return v.phase3; });
         phase4 = gather([](const LeadVoice& v) { return v.phase4; });
         // The first sample of the run reads the clock one sample on.
-        secondsStart = gather([](const LeadVoice& v) { return static_cast<float>(static_cast<double>(v.age + 1) * v.secondsPerSample); });
+        secondsStart = gather(
+            [](const LeadVoice& v) { return static_cast<float>(static_cast<double>(v.age + 1) * v.secondsPerSample); });
         secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
         slowStart = gather([slowHz](const LeadVoice& v) {
             return leadModulationCycles(static_cast<double>(v.age + 1) * v.secondsPerSample, slowHz);
         });
         slowStep = gather([slowHz](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample * slowHz); });
-        svf = { gather([](const LeadVoice& v) { return v.svf.ic1; }), gather([](const LeadVoice& v) { return v.svf.ic2; }) };
-        formant1 = { gather([](const LeadVoice& v) { return v.formant1.ic1; }), gather([](const LeadVoice& v) { return v.formant1.ic2; }) };
-        formant2 = { gather([](const LeadVoice& v) { return v.formant2.ic1; }), gather([](const LeadVoice& v) { return v.formant2.ic2; }) };
-        formant3 = { gather([](const LeadVoice& v) { return v.formant3.ic1; }), gather([](const LeadVoice& v) { return v.formant3.ic2; }) };
+        svf = { gather([](const LeadVoice& v) { return v.svf.ic1; }),
+                gather([](const LeadVoice& v) { return v.svf.ic2; }) };
+        formant1 = { gather([](const LeadVoice& v) { return v.formant1.ic1; }),
+                     gather([](const LeadVoice& v) { return v.formant1.ic2; }) };
+        formant2 = { gather([](const LeadVoice& v) { return v.formant2.ic1; }),
+                     gather([](const LeadVoice& v) { return v.formant2.ic2; }) };
+        formant3 = { gather([](const LeadVoice& v) { return v.formant3.ic1; }),
+                     gather([](const LeadVoice& v) { return v.formant3.ic2; }) };
         held = gather([](const LeadVoice& v) { return v.held; });
         holdCount = gather([](const LeadVoice& v) { return static_cast<float>(v.holdCount); });
         std::uint32_t n[4];
@@ -376,7 +394,8 @@ struct SvfRamp
 
     void towards(const SvfCoefs& next, F4 perSample)
     {
-        step = { (next.a1 - now.a1) * perSample, (next.a2 - now.a2) * perSample, (next.a3 - now.a3) * perSample, now.k };
+        step = { (next.a1 - now.a1) * perSample, (next.a2 - now.a2) * perSample, (next.a3 - now.a3) * perSample,
+                 now.k };
     }
     void advance()
     {
@@ -389,8 +408,8 @@ struct SvfRamp
 // Everything a sound follows between control points, worked out at sample `at` of the run.
 struct Controls
 {
-    F4 shape;       // tremolo gain ("VELVET EP") or pulse width ("BRAIN SQUARE")
-    SvfCoefs f[3];  // filter coefficients: the tone filter, or the three formants
+    F4 shape;      // tremolo gain ("VELVET EP") or pulse width ("BRAIN SQUARE")
+    SvfCoefs f[3]; // filter coefficients: the tone filter, or the three formants
 };
 
 template <int Sound>
@@ -487,7 +506,9 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             {
                 const F4 m1 = s.stepModEnv();
                 const F4 tine = F4(0.15f) * bright * m1 * approx::sin2pi(s.phase3);
-                const F4 pm = wrap(s.phase1 + F4(0.5f) * dt * (F4(0.3f) + m1) * (F4(2.5f) * bright + F4(0.8f)) * approx::sin2pi(s.phase2));
+                const F4 pm =
+                    wrap(s.phase1
+                         + F4(0.5f) * dt * (F4(0.3f) + m1) * (F4(2.5f) * bright + F4(0.8f)) * approx::sin2pi(s.phase2));
                 const F4 carrier = approx::sin2pi(pm);
                 s.phase1 = wrap(pm + dt);
                 s.phase2 = wrap(s.phase2 + dt);
@@ -513,8 +534,8 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
                 s.noise = s.noise ^ simd::shiftRight<17>(s.noise);
                 s.noise = s.noise ^ simd::shiftLeft<5>(s.noise);
                 const F4 noise = simd::toFloat(simd::shiftRight<8>(s.noise)) * F4(2.0f / 16777216.0f) - F4(1.0f);
-                const F4 source = F4(0.6f) * saw(s.phase1, dt) + F4(0.4f) * pulse(s.phase2, dt, F4(0.15f))
-                                  + F4(0.04f) * noise;
+                const F4 source =
+                    F4(0.6f) * saw(s.phase1, dt) + F4(0.4f) * pulse(s.phase2, dt, F4(0.15f)) + F4(0.04f) * noise;
                 s.phase1 = wrap(s.phase1 + dt);
                 s.phase2 = wrap(s.phase2 + dt);
                 const F4 band1 = s.formant1.process(source, ramp[0].now).band;
@@ -535,8 +556,7 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             else if constexpr (Sound == kBrainSquare)
             {
                 const F4 dt2 = F4(2.0f) * dt * F4(1.0f + 0.004f * p.leadDetune);
-                const F4 x = F4(0.6f) * pulse(s.phase1, dt, shape)
-                             + F4(0.25f) * square(s.phase2, dt2);
+                const F4 x = F4(0.6f) * pulse(s.phase1, dt, shape) + F4(0.25f) * square(s.phase2, dt2);
                 s.phase1 = wrap(s.phase1 + dt);
                 s.phase2 = wrap(s.phase2 + dt2);
                 const F4 l = s.svf.process(x, fixedCoefs).low;
@@ -588,11 +608,16 @@ double slowHzFor(const LeadParams& p)
 {
     switch (p.leadMode)
     {
-        case kVelvetEp: return 4.5;
-        case kAnalogHaze: return kHazeDriftHz;
-        case kVoxFormant: return 0.8;
-        case kBrainSquare: return brainPulseRate(p);
-        default: return 0.0;
+        case kVelvetEp:
+            return 4.5;
+        case kAnalogHaze:
+            return kHazeDriftHz;
+        case kVoxFormant:
+            return 0.8;
+        case kBrainSquare:
+            return brainPulseRate(p);
+        default:
+            return 0.0;
     }
 }
 
@@ -603,14 +628,30 @@ void renderLeadLanes(LeadVoice* const voices[4], F4* acc, int n, const LeadParam
     const double slowHz = slowHzFor(p);
     switch (p.leadMode)
     {
-        case kVelvetEp: renderSound<kVelvetEp>(voices, acc, n, p, slowHz); break;
-        case kAnalogHaze: renderSound<kAnalogHaze>(voices, acc, n, p, slowHz); break;
-        case kVoxFormant: renderSound<kVoxFormant>(voices, acc, n, p, slowHz); break;
-        case kMusicBox: renderSound<kMusicBox>(voices, acc, n, p, slowHz); break;
-        case kBrainSquare: renderSound<kBrainSquare>(voices, acc, n, p, slowHz); break;
-        case kRaveStab: renderSound<kRaveStab>(voices, acc, n, p, slowHz); break;
-        case kGlassBell: renderSound<kGlassBell>(voices, acc, n, p, slowHz); break;
-        default: renderSound<-1>(voices, acc, n, p, slowHz); break;
+        case kVelvetEp:
+            renderSound<kVelvetEp>(voices, acc, n, p, slowHz);
+            break;
+        case kAnalogHaze:
+            renderSound<kAnalogHaze>(voices, acc, n, p, slowHz);
+            break;
+        case kVoxFormant:
+            renderSound<kVoxFormant>(voices, acc, n, p, slowHz);
+            break;
+        case kMusicBox:
+            renderSound<kMusicBox>(voices, acc, n, p, slowHz);
+            break;
+        case kBrainSquare:
+            renderSound<kBrainSquare>(voices, acc, n, p, slowHz);
+            break;
+        case kRaveStab:
+            renderSound<kRaveStab>(voices, acc, n, p, slowHz);
+            break;
+        case kGlassBell:
+            renderSound<kGlassBell>(voices, acc, n, p, slowHz);
+            break;
+        default:
+            renderSound<-1>(voices, acc, n, p, slowHz);
+            break;
     }
 }
 

@@ -21,24 +21,29 @@ inline AdsrTimes adsrTimesFor(const LeadParams& p) noexcept
 {
     switch (p.leadMode)
     {
-        case kVelvetEp: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f };
-        case kAnalogHaze: return { 2.0f * p.leadAtk + 0.25f, 0.8f, 0.85f, 2.0f * p.leadRel + 0.8f };
-        case kVoxFormant: return { p.leadAtk + 0.03f, 0.3f, 0.85f, p.leadRel + 0.15f };
-        case kMusicBox: return { 0.001f, 0.9f, 0.0f, 0.4f };
-        case kBrainSquare: return { 0.003f, 0.25f, 0.6f, 0.5f * p.leadRel + 0.08f };
-        case kRaveStab: return { 0.001f, 0.22f, 0.0f, 0.15f };
-        case kGlassBell: return { 0.001f, 1.6f, 0.0f, 0.8f };
-        default: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f }; // silent sound; any sane envelope
+        case kVelvetEp:
+            return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f };
+        case kAnalogHaze:
+            return { 2.0f * p.leadAtk + 0.25f, 0.8f, 0.85f, 2.0f * p.leadRel + 0.8f };
+        case kVoxFormant:
+            return { p.leadAtk + 0.03f, 0.3f, 0.85f, p.leadRel + 0.15f };
+        case kMusicBox:
+            return { 0.001f, 0.9f, 0.0f, 0.4f };
+        case kBrainSquare:
+            return { 0.003f, 0.25f, 0.6f, 0.5f * p.leadRel + 0.08f };
+        case kRaveStab:
+            return { 0.001f, 0.22f, 0.0f, 0.15f };
+        case kGlassBell:
+            return { 0.001f, 1.6f, 0.0f, 0.8f };
+        default:
+            return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f }; // silent sound; any sane envelope
     }
 }
 
 // Formant centres (Hz) of the five vowel positions.
 constexpr float kFormants[5][3] = {
-    { 730.0f, 1090.0f, 2440.0f },
-    { 530.0f, 1840.0f, 2480.0f },
-    { 270.0f, 2290.0f, 3010.0f },
-    { 570.0f, 840.0f, 2410.0f },
-    { 300.0f, 870.0f, 2240.0f },
+    { 730.0f, 1090.0f, 2440.0f }, { 530.0f, 1840.0f, 2480.0f }, { 270.0f, 2290.0f, 3010.0f },
+    { 570.0f, 840.0f, 2410.0f },  { 300.0f, 870.0f, 2240.0f },
 };
 
 // "ANALOG HAZE" drifts its filter by sin(0.7 t), t in seconds: 0.7 / 2 pi cycles a second.

@@ -146,8 +146,8 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             phase2 = wrapPhase(phase2 + dt2);
             phase3 = wrapPhase(phase3 + dt3);
             const float x = 0.4f * (saw1 + saw2 + 0.5f * saw3);
-            svf.set(300.0f + 4000.0f * p.leadBright + 600.0f * sine(leadModulationCycles(seconds, kHazeDriftHz)), 1.0f / 0.8f,
-                    sampleRate);
+            svf.set(300.0f + 4000.0f * p.leadBright + 600.0f * sine(leadModulationCycles(seconds, kHazeDriftHz)),
+                    1.0f / 0.8f, sampleRate);
             y = svf.process(x).low;
             break;
         }

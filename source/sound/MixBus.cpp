@@ -14,7 +14,10 @@ fx::EchoSettings echoSettings(const Params& p, float bpm) noexcept
     return { p.echoHeads, p.echoTime, p.echoFb, p.echoWow, bpm };
 }
 
-bool finite(float x) noexcept { return x - x == 0.0f; }
+bool finite(float x) noexcept
+{
+    return x - x == 0.0f;
+}
 
 } // namespace
 

@@ -44,36 +44,102 @@ struct F4
     void store(float* p) const { _mm_storeu_ps(p, v); }
 };
 
-inline F4 operator+(F4 a, F4 b) { return _mm_add_ps(a.v, b.v); }
-inline F4 operator-(F4 a, F4 b) { return _mm_sub_ps(a.v, b.v); }
-inline F4 operator*(F4 a, F4 b) { return _mm_mul_ps(a.v, b.v); }
-inline F4 operator/(F4 a, F4 b) { return _mm_div_ps(a.v, b.v); }
-inline F4 operator-(F4 a) { return _mm_xor_ps(a.v, _mm_set1_ps(-0.0f)); }
-inline F4& operator+=(F4& a, F4 b) { return a = a + b; }
-inline F4& operator-=(F4& a, F4 b) { return a = a - b; }
-inline F4& operator*=(F4& a, F4 b) { return a = a * b; }
+inline F4 operator+(F4 a, F4 b)
+{
+    return _mm_add_ps(a.v, b.v);
+}
+inline F4 operator-(F4 a, F4 b)
+{
+    return _mm_sub_ps(a.v, b.v);
+}
+inline F4 operator*(F4 a, F4 b)
+{
+    return _mm_mul_ps(a.v, b.v);
+}
+inline F4 operator/(F4 a, F4 b)
+{
+    return _mm_div_ps(a.v, b.v);
+}
+inline F4 operator-(F4 a)
+{
+    return _mm_xor_ps(a.v, _mm_set1_ps(-0.0f));
+}
+inline F4& operator+=(F4& a, F4 b)
+{
+    return a = a + b;
+}
+inline F4& operator-=(F4& a, F4 b)
+{
+    return a = a - b;
+}
+inline F4& operator*=(F4& a, F4 b)
+{
+    return a = a * b;
+}
 
-inline M4 operator<(F4 a, F4 b) { return { _mm_cmplt_ps(a.v, b.v) }; }
-inline M4 operator<=(F4 a, F4 b) { return { _mm_cmple_ps(a.v, b.v) }; }
-inline M4 operator>(F4 a, F4 b) { return { _mm_cmpgt_ps(a.v, b.v) }; }
-inline M4 operator>=(F4 a, F4 b) { return { _mm_cmpge_ps(a.v, b.v) }; }
-inline M4 operator==(F4 a, F4 b) { return { _mm_cmpeq_ps(a.v, b.v) }; }
-inline M4 operator!=(F4 a, F4 b) { return { _mm_cmpneq_ps(a.v, b.v) }; }
-inline M4 operator&(M4 a, M4 b) { return { _mm_and_ps(a.v, b.v) }; }
-inline M4 operator|(M4 a, M4 b) { return { _mm_or_ps(a.v, b.v) }; }
-inline M4 andNot(M4 a, M4 b) { return { _mm_andnot_ps(b.v, a.v) }; } // a and not b
-inline int bits(M4 m) { return _mm_movemask_ps(m.v); }
+inline M4 operator<(F4 a, F4 b)
+{
+    return { _mm_cmplt_ps(a.v, b.v) };
+}
+inline M4 operator<=(F4 a, F4 b)
+{
+    return { _mm_cmple_ps(a.v, b.v) };
+}
+inline M4 operator>(F4 a, F4 b)
+{
+    return { _mm_cmpgt_ps(a.v, b.v) };
+}
+inline M4 operator>=(F4 a, F4 b)
+{
+    return { _mm_cmpge_ps(a.v, b.v) };
+}
+inline M4 operator==(F4 a, F4 b)
+{
+    return { _mm_cmpeq_ps(a.v, b.v) };
+}
+inline M4 operator!=(F4 a, F4 b)
+{
+    return { _mm_cmpneq_ps(a.v, b.v) };
+}
+inline M4 operator&(M4 a, M4 b)
+{
+    return { _mm_and_ps(a.v, b.v) };
+}
+inline M4 operator|(M4 a, M4 b)
+{
+    return { _mm_or_ps(a.v, b.v) };
+}
+inline M4 andNot(M4 a, M4 b)
+{
+    return { _mm_andnot_ps(b.v, a.v) };
+} // a and not b
+inline int bits(M4 m)
+{
+    return _mm_movemask_ps(m.v);
+}
 
 // a where the mask holds, else b
-inline F4 select(M4 m, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v)); }
+inline F4 select(M4 m, F4 a, F4 b)
+{
+    return _mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v));
+}
 inline I4 select(M4 m, I4 a, I4 b)
 {
     const __m128i mi = _mm_castps_si128(m.v);
     return I4(_mm_or_si128(_mm_and_si128(mi, a.v), _mm_andnot_si128(mi, b.v)));
 }
-inline F4 min(F4 a, F4 b) { return _mm_min_ps(a.v, b.v); }
-inline F4 max(F4 a, F4 b) { return _mm_max_ps(a.v, b.v); }
-inline F4 abs(F4 a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v); }
+inline F4 min(F4 a, F4 b)
+{
+    return _mm_min_ps(a.v, b.v);
+}
+inline F4 max(F4 a, F4 b)
+{
+    return _mm_max_ps(a.v, b.v);
+}
+inline F4 abs(F4 a)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v);
+}
 // |magnitude| with the sign of `sign`
 inline F4 copySign(F4 magnitude, F4 sign)
 {
@@ -81,16 +147,45 @@ inline F4 copySign(F4 magnitude, F4 sign)
     return _mm_or_ps(_mm_andnot_ps(s, magnitude.v), _mm_and_ps(s, sign.v));
 }
 
-inline I4 operator+(I4 a, I4 b) { return I4(_mm_add_epi32(a.v, b.v)); }
-inline I4 operator^(I4 a, I4 b) { return I4(_mm_xor_si128(a.v, b.v)); }
-template <int n> inline I4 shiftLeft(I4 a) { return I4(_mm_slli_epi32(a.v, n)); }
-template <int n> inline I4 shiftRight(I4 a) { return I4(_mm_srli_epi32(a.v, n)); } // logical
-inline F4 toFloat(I4 a) { return _mm_cvtepi32_ps(a.v); }
-inline I4 truncToInt(F4 a) { return I4(_mm_cvttps_epi32(a.v)); }
-inline F4 asFloat(I4 a) { return _mm_castsi128_ps(a.v); }
+inline I4 operator+(I4 a, I4 b)
+{
+    return I4(_mm_add_epi32(a.v, b.v));
+}
+inline I4 operator^(I4 a, I4 b)
+{
+    return I4(_mm_xor_si128(a.v, b.v));
+}
+template <int n>
+inline I4 shiftLeft(I4 a)
+{
+    return I4(_mm_slli_epi32(a.v, n));
+}
+template <int n>
+inline I4 shiftRight(I4 a)
+{
+    return I4(_mm_srli_epi32(a.v, n));
+} // logical
+inline F4 toFloat(I4 a)
+{
+    return _mm_cvtepi32_ps(a.v);
+}
+inline I4 truncToInt(F4 a)
+{
+    return I4(_mm_cvttps_epi32(a.v));
+}
+inline F4 asFloat(I4 a)
+{
+    return _mm_castsi128_ps(a.v);
+}
 
-inline I4 loadI4(const std::uint32_t* p) { return I4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
-inline void storeI4(std::uint32_t* p, I4 a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v); }
+inline I4 loadI4(const std::uint32_t* p)
+{
+    return I4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline void storeI4(std::uint32_t* p, I4 a)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v);
+}
 
 // Horizontal sum, lanes added in the order (0 + 1) + (2 + 3).
 inline float sum(F4 a)
@@ -129,12 +224,12 @@ struct F4
     void store(float* p) const { std::memcpy(p, v, sizeof v); }
 };
 
-#define VLK_F4_BINARY(op)                                                                                    \
-    inline F4 operator op(F4 a, F4 b)                                                                        \
-    {                                                                                                        \
-        for (int i = 0; i < 4; ++i)                                                                          \
-            a.v[i] = a.v[i] op b.v[i];                                                                       \
-        return a;                                                                                            \
+#define VLK_F4_BINARY(op)                                                                                              \
+    inline F4 operator op(F4 a, F4 b)                                                                                  \
+    {                                                                                                                  \
+        for (int i = 0; i < 4; ++i)                                                                                    \
+            a.v[i] = a.v[i] op b.v[i];                                                                                 \
+        return a;                                                                                                      \
     }
 VLK_F4_BINARY(+)
 VLK_F4_BINARY(-)
@@ -142,13 +237,13 @@ VLK_F4_BINARY(*)
 VLK_F4_BINARY(/)
 #undef VLK_F4_BINARY
 
-#define VLK_F4_COMPARE(op)                                                                                   \
-    inline M4 operator op(F4 a, F4 b)                                                                        \
-    {                                                                                                        \
-        M4 m;                                                                                                \
-        for (int i = 0; i < 4; ++i)                                                                          \
-            m.b[i] = a.v[i] op b.v[i] ? 0xffffffffu : 0u;                                                    \
-        return m;                                                                                            \
+#define VLK_F4_COMPARE(op)                                                                                             \
+    inline M4 operator op(F4 a, F4 b)                                                                                  \
+    {                                                                                                                  \
+        M4 m;                                                                                                          \
+        for (int i = 0; i < 4; ++i)                                                                                    \
+            m.b[i] = a.v[i] op b.v[i] ? 0xffffffffu : 0u;                                                              \
+        return m;                                                                                                      \
     }
 VLK_F4_COMPARE(<)
 VLK_F4_COMPARE(<=)
@@ -164,9 +259,18 @@ inline F4 operator-(F4 a)
         x = -x;
     return a;
 }
-inline F4& operator+=(F4& a, F4 b) { return a = a + b; }
-inline F4& operator-=(F4& a, F4 b) { return a = a - b; }
-inline F4& operator*=(F4& a, F4 b) { return a = a * b; }
+inline F4& operator+=(F4& a, F4 b)
+{
+    return a = a + b;
+}
+inline F4& operator-=(F4& a, F4 b)
+{
+    return a = a - b;
+}
+inline F4& operator*=(F4& a, F4 b)
+{
+    return a = a * b;
+}
 
 inline M4 operator&(M4 a, M4 b)
 {
@@ -249,13 +353,15 @@ inline I4 operator^(I4 a, I4 b)
         a.v[i] ^= b.v[i];
     return a;
 }
-template <int n> inline I4 shiftLeft(I4 a)
+template <int n>
+inline I4 shiftLeft(I4 a)
 {
     for (auto& x : a.v)
         x = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << n);
     return a;
 }
-template <int n> inline I4 shiftRight(I4 a)
+template <int n>
+inline I4 shiftRight(I4 a)
 {
     for (auto& x : a.v)
         x = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) >> n);
@@ -287,14 +393,21 @@ inline I4 loadI4(const std::uint32_t* p)
     std::memcpy(r.v, p, sizeof r.v);
     return r;
 }
-inline void storeI4(std::uint32_t* p, I4 a) { std::memcpy(p, a.v, sizeof a.v); }
+inline void storeI4(std::uint32_t* p, I4 a)
+{
+    std::memcpy(p, a.v, sizeof a.v);
+}
 
-inline float sum(F4 a) { return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]); }
+inline float sum(F4 a)
+{
+    return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]);
+}
 
 #endif
 
 // Four rows of four floats in, their columns out: column k holds element k of every row.
-inline void transpose(const float* r0, const float* r1, const float* r2, const float* r3, F4& c0, F4& c1, F4& c2, F4& c3)
+inline void transpose(const float* r0, const float* r1, const float* r2, const float* r3, F4& c0, F4& c1, F4& c2,
+                      F4& c3)
 {
 #if VLK_SIMD_SSE2
     __m128 a = _mm_loadu_ps(r0), b = _mm_loadu_ps(r1), c = _mm_loadu_ps(r2), d = _mm_loadu_ps(r3);
@@ -330,7 +443,13 @@ inline M4 maskFromBits(int laneBits)
 #endif
 }
 
-inline bool any(M4 m) { return bits(m) != 0; }
-inline bool none(M4 m) { return bits(m) == 0; }
+inline bool any(M4 m)
+{
+    return bits(m) != 0;
+}
+inline bool none(M4 m)
+{
+    return bits(m) == 0;
+}
 
 } // namespace vlk::simd

@@ -11,8 +11,8 @@
 namespace
 {
 
-using vlk::AcidVoice;
 using vlk::AcidParams;
+using vlk::AcidVoice;
 
 AcidVoice preparedVoice(float rate = 48000.0f)
 {

@@ -12,8 +12,8 @@
 namespace
 {
 
-using vlk::BassVoice;
 using vlk::BassParams;
+using vlk::BassVoice;
 
 std::vector<float> playNote(int mode, float velocity, int samples, float rate = 48000.0f)
 {

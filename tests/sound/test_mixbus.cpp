@@ -478,7 +478,8 @@ TEST(MixBus, ANonFiniteFrameClearsTheBusAndPlaysAsSilence)
 {
     // Echo, reverb and stutter all busy when the bad frame arrives; afterwards the
     // bus must sound exactly like one just prepared and fed what follows.
-    const float faults[] = { std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    const float faults[] = { std::nanf(""), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
     for (const float fault : faults)
     {
         Params p;

@@ -20,9 +20,9 @@ namespace
 {
 
 constexpr float kRate = 48000.0f;
-constexpr int kLength = 96000;     // two seconds
-constexpr int kNoteEvery = 3000;   // a thirty-second at 120 bpm: note starts and ends fall here
-constexpr int kRun = 256;          // the engine renders runs of at most this
+constexpr int kLength = 96000;   // two seconds
+constexpr int kNoteEvery = 3000; // a thirty-second at 120 bpm: note starts and ends fall here
+constexpr int kRun = 256;        // the engine renders runs of at most this
 
 // Renders kLength samples in runs that end at every note time; `note(k)` plays
 // note k before its run, `run(out, n)` renders.
@@ -62,7 +62,8 @@ std::vector<VoiceCase> voiceCases()
                                  return play(
                                      [&](int k) {
                                          if (k % 4 == 0) // a hit every eighth, a little off pitch each time
-                                             v.trigger(lane, 0.9f, p, kRate, 0.004f * static_cast<float>(k % 5) - 0.008f);
+                                             v.trigger(lane, 0.9f, p, kRate,
+                                                       0.004f * static_cast<float>(k % 5) - 0.008f);
                                      },
                                      [&](float* out, int n) {
                                          std::fill(out, out + n, 0.0f);
@@ -77,7 +78,8 @@ std::vector<VoiceCase> voiceCases()
     {
         const char* name;
         float cut, res, env, drive;
-    } acidSettings[] = { { "acid default", 0.35f, 0.7f, 0.6f, 0.3f }, { "acid screaming", 0.6f, 1.0f, 1.0f, 0.9f },
+    } acidSettings[] = { { "acid default", 0.35f, 0.7f, 0.6f, 0.3f },
+                         { "acid screaming", 0.6f, 1.0f, 1.0f, 0.9f },
                          { "acid dark", 0.05f, 0.4f, 0.2f, 0.0f } };
     for (const auto& a : acidSettings)
         cases.push_back({ a.name, [=](bool fast) {
@@ -95,7 +97,8 @@ std::vector<VoiceCase> voiceCases()
                                      if (k % 2 == 0) // sixteenths with slides and accents, a rest now and then
                                      {
                                          if (step % 7 != 6)
-                                             v.noteOn(55.0f * static_cast<float>(1 + step % 4), step % 3 == 1, step % 4 == 0, p);
+                                             v.noteOn(55.0f * static_cast<float>(1 + step % 4), step % 3 == 1,
+                                                      step % 4 == 0, p);
                                      }
                                      else if (step % 3 != 1) // slid notes hold into the next step
                                      {

@@ -48,7 +48,9 @@ private:
     float dropPerSample(const BuildSettings& s) const noexcept;
 };
 
-extern template void BuildDrop::process<ExactMaths>(float*, float*, float*, int, BuildState&, const BuildSettings&) noexcept;
-extern template void BuildDrop::process<FastMaths>(float*, float*, float*, int, BuildState&, const BuildSettings&) noexcept;
+extern template void BuildDrop::process<ExactMaths>(float*, float*, float*, int, BuildState&,
+                                                    const BuildSettings&) noexcept;
+extern template void BuildDrop::process<FastMaths>(float*, float*, float*, int, BuildState&,
+                                                   const BuildSettings&) noexcept;
 
 } // namespace vlk::fx

@@ -14,7 +14,10 @@ namespace
 constexpr float kAllpassSeconds[2] = { 0.0051f, 0.0127f };
 constexpr float kCombSeconds[4] = { 0.0297f, 0.0371f, 0.0411f, 0.0437f };
 
-bool clean(float x) noexcept { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); }
+bool clean(float x) noexcept
+{
+    return x == 0.0f || ! (std::fabs(x) < FLT_MIN);
+}
 } // namespace
 
 void Reverb::prepare(float sampleRate)

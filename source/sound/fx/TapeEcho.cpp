@@ -18,7 +18,10 @@ std::size_t lineLength(float rate)
     return n;
 }
 
-bool clean(float x) noexcept { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); }
+bool clean(float x) noexcept
+{
+    return x == 0.0f || ! (std::fabs(x) < FLT_MIN);
+}
 
 } // namespace
 

@@ -13,7 +13,7 @@ namespace vlk::fx
 
 struct EchoSettings
 {
-    int heads = 7;     // echoHeads: 0 "DIGITAL", 1-7 head bits ("H1" .. "ALL")
+    int heads = 7;       // echoHeads: 0 "DIGITAL", 1-7 head bits ("H1" .. "ALL")
     float time = 0.375f; // echoTime, beats
     float feedback = 0.45f;
     float wow = 0.3f;

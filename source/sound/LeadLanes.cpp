@@ -157,10 +157,14 @@ struct Lanes
     F4 level, stage, attackStep, decayCoef, sustain, releaseFactor;
     F4 modLevel, modStage, modPeak, modAttackStep, modDecayFactor;
     F4 phase1, phase2, phase3, phase4;
-    // Time since the note started (for the vibrato delay and the scoop) and the
-    // sound's slow modulation in cycles, both exact at the start of the run and
-    // read as start + k x step at sample k of the run.
-    F4 secondsStart, secondsStep, slowStart, slowStep;
+    // The note's age in samples (as a float, exact while the vibrato fades in)
+    // for the vibrato delay; the slow modulations read the exact age.
+    F4 ageSamples, secondsStep;
+    double slowHz;
+    // The slow modulations where they stand and their change per sample (see LeadVoice::Controls).
+    int ready = 0;
+    F4 shape, shapeStep;
+    F4 coef[3][3], coefStep[3][3];
     SvfLanes svf, formant1, formant2, formant3;
     F4 held, holdCount;
     I4 noise;
@@ -175,7 +179,7 @@ struct Lanes
         return F4::load(x);
     }
 
-    Lanes(LeadVoice* const* four, double slowHz) : voices(four)
+    Lanes(LeadVoice* const* four, double hz) : voices(four), slowHz(hz)
     {
         for (int j = 0; j < 4; ++j)
         {
@@ -208,13 +212,18 @@ struct Lanes
         phase3 = gather([](const LeadVoice& v) { return v.phase3; });
         phase4 = gather([](const LeadVoice& v) { return v.phase4; });
         // The first sample of the run reads the clock one sample on.
-        secondsStart = gather(
-            [](const LeadVoice& v) { return static_cast<float>(static_cast<double>(v.age + 1) * v.secondsPerSample); });
+        ageSamples = gather([](const LeadVoice& v) { return static_cast<float>(v.age + 1); });
         secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
-        slowStart = gather([slowHz](const LeadVoice& v) {
-            return leadModulationCycles(static_cast<double>(v.age + 1) * v.secondsPerSample, slowHz);
-        });
-        slowStep = gather([slowHz](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample * slowHz); });
+        for (int j = 0; j < 4; ++j)
+            ready |= voices[j]->controls.ready ? 1 << j : 0;
+        shape = gather([](const LeadVoice& v) { return v.controls.shape; });
+        shapeStep = gather([](const LeadVoice& v) { return v.controls.shapeStep; });
+        for (int f = 0; f < 3; ++f)
+            for (int a = 0; a < 3; ++a)
+            {
+                coef[f][a] = gather([=](const LeadVoice& v) { return v.controls.coef[f][a]; });
+                coefStep[f][a] = gather([=](const LeadVoice& v) { return v.controls.coefStep[f][a]; });
+            }
         svf = { gather([](const LeadVoice& v) { return v.svf.ic1; }),
                 gather([](const LeadVoice& v) { return v.svf.ic2; }) };
         formant1 = { gather([](const LeadVoice& v) { return v.formant1.ic1; }),
@@ -264,6 +273,15 @@ struct Lanes
         std::uint32_t n[4];
         simd::storeI4(n, noise);
         v.noise = n[j];
+        v.controls.ready = true;
+        v.controls.shape = lane(shape);
+        v.controls.shapeStep = lane(shapeStep);
+        for (int f = 0; f < 3; ++f)
+            for (int a = 0; a < 3; ++a)
+            {
+                v.controls.coef[f][a] = lane(coef[f][a]);
+                v.controls.coefStep[f][a] = lane(coefStep[f][a]);
+            }
     }
 
     // The modulation envelope's step (Env::step), lane by lane.
@@ -331,8 +349,20 @@ struct Lanes
                              simd::select(s2 & settled, F4(3.0f), simd::select(s4 & silent, F4(0.0f), stage)));
     }
 
-    F4 secondsAt(int sample) const { return secondsStart + F4(static_cast<float>(sample)) * secondsStep; }
-    F4 slowAt(int sample) const { return wrap(slowStart + F4(static_cast<float>(sample)) * slowStep); }
+    // Seconds since the note started and the slow modulation's phase at sample
+    // `sample` of the run, from the exact sample count.
+    void clockAt(int sample, F4& seconds, F4& slow) const
+    {
+        alignas(16) float t[4], c[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const double sec = static_cast<double>(age[j] + sample + 1) * voices[j]->secondsPerSample;
+            t[j] = static_cast<float>(sec);
+            c[j] = leadModulationCycles(sec, slowHz);
+        }
+        seconds = F4::load(t);
+        slow = F4::load(c);
+    }
 
     // The pitch factor 2^((0.6 v leadVib ramp + 2 bend) / 12) for a vibrato phase and note time.
     static F4 pitchFactor(F4 vibratoPhase, F4 seconds, F4 vibrato, F4 bendTerm)
@@ -387,24 +417,6 @@ constexpr FormantRows makeFormantRows()
 
 constexpr FormantRows kFormantRows = makeFormantRows();
 
-// A coefficient set followed in a straight line from one control point to the next.
-struct SvfRamp
-{
-    SvfCoefs now, step;
-
-    void towards(const SvfCoefs& next, F4 perSample)
-    {
-        step = { (next.a1 - now.a1) * perSample, (next.a2 - now.a2) * perSample, (next.a3 - now.a3) * perSample,
-                 now.k };
-    }
-    void advance()
-    {
-        now.a1 = now.a1 + step.a1;
-        now.a2 = now.a2 + step.a2;
-        now.a3 = now.a3 + step.a3;
-    }
-};
-
 // Everything a sound follows between control points, worked out at sample `at` of the run.
 struct Controls
 {
@@ -416,19 +428,20 @@ template <int Sound>
 Controls controlsAt(const Lanes& s, int at, const LeadParams& p)
 {
     Controls c {};
-    const F4 seconds = s.secondsAt(at);
+    F4 seconds, slow;
+    s.clockAt(at, seconds, slow);
     if constexpr (Sound == kVelvetEp)
     {
-        c.shape = F4(1.0f) + F4(0.25f * p.leadVib) * approx::sin2pi(s.slowAt(at));
+        c.shape = F4(1.0f) + F4(0.25f * p.leadVib) * approx::sin2pi(slow);
     }
     else if constexpr (Sound == kAnalogHaze)
     {
-        const F4 cutoff = F4(300.0f + 4000.0f * p.leadBright) + F4(600.0f) * approx::sin2pi(s.slowAt(at));
+        const F4 cutoff = F4(300.0f + 4000.0f * p.leadBright) + F4(600.0f) * approx::sin2pi(slow);
         c.f[0] = svfCoefs(cutoff, F4(1.0f / 0.8f), s.sampleRate);
     }
     else if constexpr (Sound == kVoxFormant)
     {
-        F4 w = F4(p.leadVowel) + F4(0.18f) * approx::sin2pi(s.slowAt(at));
+        F4 w = F4(p.leadVowel) + F4(0.18f) * approx::sin2pi(slow);
         w = simd::select(seconds < F4(0.12f), w + (F4(0.12f) - seconds) * F4(2.0f), w);
         w = simd::min(simd::max(w, F4(0.0f)), F4(0.999f)) * F4(4.0f);
         const I4 index = simd::truncToInt(w);
@@ -448,7 +461,7 @@ Controls controlsAt(const Lanes& s, int at, const LeadParams& p)
     }
     else if constexpr (Sound == kBrainSquare)
     {
-        c.shape = F4(0.5f) + F4(0.35f) * approx::sin2pi(s.slowAt(at));
+        c.shape = F4(0.5f) + F4(0.35f) * approx::sin2pi(slow);
     }
     return c;
 }
@@ -460,11 +473,45 @@ constexpr int rampedFilters()
 }
 
 template <int Sound>
-void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, double slowHz)
+constexpr bool hasShape()
+{
+    return Sound == kVelvetEp || Sound == kBrainSquare;
+}
+
+// Sets the lanes of `lanes` to the controls at sample `at` of the run, heading
+// for their values `distance` samples on.
+template <int Sound>
+void aimControls(Lanes& s, int at, int distance, int lanes, const LeadParams& p)
+{
+    const Controls now = controlsAt<Sound>(s, at, p);
+    const Controls next = controlsAt<Sound>(s, at + distance, p);
+    const F4 perSample(1.0f / static_cast<float>(distance));
+    const M4 these = simd::maskFromBits(lanes);
+    if constexpr (hasShape<Sound>())
+    {
+        s.shape = simd::select(these, now.shape, s.shape);
+        s.shapeStep = simd::select(these, (next.shape - now.shape) * perSample, s.shapeStep);
+    }
+    for (int f = 0; f < rampedFilters<Sound>(); ++f)
+    {
+        const F4 from[3] = { now.f[f].a1, now.f[f].a2, now.f[f].a3 };
+        const F4 to[3] = { next.f[f].a1, next.f[f].a2, next.f[f].a3 };
+        for (int a = 0; a < 3; ++a)
+        {
+            s.coef[f][a] = simd::select(these, from[a], s.coef[f][a]);
+            s.coefStep[f][a] = simd::select(these, (to[a] - from[a]) * perSample, s.coefStep[f][a]);
+        }
+    }
+}
+
+template <int Sound>
+void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, const LeadParams& p, double slowHz)
 {
     Lanes s(voices, slowHz);
     const F4 bright(p.leadBright), vibrato(p.leadVib), bendTerm(2.0f * p.bend);
     constexpr int filters = rampedFilters<Sound>();
+    constexpr bool slowControls = filters > 0 || hasShape<Sound>();
+    const F4 filterK[3] = { F4(Sound == kAnalogHaze ? 1.0f / 0.8f : 1.0f / 9.0f), F4(1.0f / 11.0f), F4(1.0f / 13.0f) };
 
     // A filter whose cut-off holds still is set once, the exact way.
     Svf fixed;
@@ -472,21 +519,21 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
         fixed.set(400.0f + 6000.0f * p.leadBright, 1.0f / 1.4f, voices[0]->sampleRate);
     const SvfCoefs fixedCoefs { F4(fixed.a1), F4(fixed.a2), F4(fixed.a3), F4(fixed.k) };
 
-    Controls now = controlsAt<Sound>(s, 0, p);
+    int fresh = s.live & ~s.ready; // notes started since the lanes last ran
     int done = 0;
     while (done < n && s.live != 0)
     {
-        const int m = std::min(kControl, n - done);
-        const F4 perSample(1.0f / static_cast<float>(m));
-        const Controls next = controlsAt<Sound>(s, done + m, p);
-        F4 shape = now.shape;
-        const F4 shapeStep = (next.shape - now.shape) * perSample;
-        SvfRamp ramp[3];
-        for (int f = 0; f < filters; ++f)
+        // Control points fall on the synth's own clock, wherever a run begins.
+        const int intoInterval = static_cast<int>(static_cast<std::uint64_t>(clock + done) % kControl);
+        const int m = std::min(kControl - intoInterval, n - done);
+        if constexpr (slowControls)
         {
-            ramp[f].now = now.f[f];
-            ramp[f].towards(next.f[f], perSample);
+            if (intoInterval == 0)
+                aimControls<Sound>(s, done, kControl, 0xf, p);
+            else if (fresh != 0)
+                aimControls<Sound>(s, done, kControl - intoInterval, fresh, p);
         }
+        fresh = 0;
 
         for (int i = 0; i < m; ++i)
         {
@@ -494,12 +541,16 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             // control points would bend it by a hair the same way each cycle, and
             // a phase drift of that size shows in the sounds that quantise.
             s.freq = s.freq + s.glideCoef * (s.target - s.freq);
-            const F4 pitch = Lanes::pitchFactor(s.vibPhase, s.secondsAt(done + i), vibrato, bendTerm);
+            const F4 pitch = Lanes::pitchFactor(s.vibPhase, s.ageSamples * s.secondsStep, vibrato, bendTerm);
             s.vibPhase = wrapOnce(s.vibPhase + s.vibStep);
             s.stepAdsr();
             // divided, not multiplied by a rounded 1 / rate: that would tilt every
             // pitch by the same hair, and the phases would drift away from the reference
             const F4 dt = s.freq * pitch / s.sampleRate;
+            const F4 shape = s.shape;
+            SvfCoefs ramp[3];
+            for (int f = 0; f < filters; ++f)
+                ramp[f] = { s.coef[f][0], s.coef[f][1], s.coef[f][2], filterK[f] };
             F4 y(0.0f);
 
             if constexpr (Sound == kVelvetEp)
@@ -526,7 +577,7 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
                 s.phase2 = wrap(s.phase2 + dt2);
                 s.phase3 = wrap(s.phase3 + dt3);
                 const F4 x = F4(0.4f) * (saw1 + saw2 + F4(0.5f) * saw3);
-                y = s.svf.process(x, ramp[0].now).low;
+                y = s.svf.process(x, ramp[0]).low;
             }
             else if constexpr (Sound == kVoxFormant)
             {
@@ -538,9 +589,9 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
                     F4(0.6f) * saw(s.phase1, dt) + F4(0.4f) * pulse(s.phase2, dt, F4(0.15f)) + F4(0.04f) * noise;
                 s.phase1 = wrap(s.phase1 + dt);
                 s.phase2 = wrap(s.phase2 + dt);
-                const F4 band1 = s.formant1.process(source, ramp[0].now).band;
-                const F4 band2 = s.formant2.process(source, ramp[1].now).band;
-                const F4 band3 = s.formant3.process(source, ramp[2].now).band;
+                const F4 band1 = s.formant1.process(source, ramp[0]).band;
+                const F4 band2 = s.formant2.process(source, ramp[1]).band;
+                const F4 band3 = s.formant3.process(source, ramp[2]).band;
                 y = F4(1.6f) * (F4(1.4f) * band1 + band2 + F4(0.4f + 0.6f * p.leadBright) * band3);
             }
             else if constexpr (Sound == kMusicBox)
@@ -593,13 +644,15 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, const LeadParams& p, 
             }
 
             acc[done + i] += simd::select(s.liveMask, s.level * y * s.velocity, F4(0.0f));
-            shape = shape + shapeStep;
+            s.ageSamples = s.ageSamples + F4(1.0f);
+            if constexpr (hasShape<Sound>())
+                s.shape = s.shape + s.shapeStep;
             for (int f = 0; f < filters; ++f)
-                ramp[f].advance();
+                for (int a = 0; a < 3; ++a)
+                    s.coef[f][a] = s.coef[f][a] + s.coefStep[f][a];
             s.retire(done + i + 1);
         }
         done += m;
-        now = next;
     }
     s.finish(done);
 }
@@ -623,34 +676,34 @@ double slowHzFor(const LeadParams& p)
 
 } // namespace
 
-void renderLeadLanes(LeadVoice* const voices[4], F4* acc, int n, const LeadParams& p) noexcept
+void renderLeadLanes(LeadVoice* const voices[4], F4* acc, int n, std::int64_t clock, const LeadParams& p) noexcept
 {
     const double slowHz = slowHzFor(p);
     switch (p.leadMode)
     {
         case kVelvetEp:
-            renderSound<kVelvetEp>(voices, acc, n, p, slowHz);
+            renderSound<kVelvetEp>(voices, acc, n, clock, p, slowHz);
             break;
         case kAnalogHaze:
-            renderSound<kAnalogHaze>(voices, acc, n, p, slowHz);
+            renderSound<kAnalogHaze>(voices, acc, n, clock, p, slowHz);
             break;
         case kVoxFormant:
-            renderSound<kVoxFormant>(voices, acc, n, p, slowHz);
+            renderSound<kVoxFormant>(voices, acc, n, clock, p, slowHz);
             break;
         case kMusicBox:
-            renderSound<kMusicBox>(voices, acc, n, p, slowHz);
+            renderSound<kMusicBox>(voices, acc, n, clock, p, slowHz);
             break;
         case kBrainSquare:
-            renderSound<kBrainSquare>(voices, acc, n, p, slowHz);
+            renderSound<kBrainSquare>(voices, acc, n, clock, p, slowHz);
             break;
         case kRaveStab:
-            renderSound<kRaveStab>(voices, acc, n, p, slowHz);
+            renderSound<kRaveStab>(voices, acc, n, clock, p, slowHz);
             break;
         case kGlassBell:
-            renderSound<kGlassBell>(voices, acc, n, p, slowHz);
+            renderSound<kGlassBell>(voices, acc, n, clock, p, slowHz);
             break;
         default:
-            renderSound<-1>(voices, acc, n, p, slowHz);
+            renderSound<-1>(voices, acc, n, clock, p, slowHz);
             break;
     }
 }

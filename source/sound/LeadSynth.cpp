@@ -44,6 +44,7 @@ void LeadVoice::start(float midiNote, float vel, const LeadParams& p) noexcept
     adsr.releaseFactor = std::exp(-4.6f / std::max(1.0f, adsr.release * adsr.sampleRate));
 
     modEnv.start(1.0f, 0.001f, p.leadMode == kGlassBell ? 1.2f : 0.6f, sampleRate);
+    controls.ready = false;
 
     phase1 = uniform01(noise);
     phase2 = uniform01(noise);
@@ -294,6 +295,7 @@ void LeadSynth::releaseAll() noexcept
 
 float LeadSynth::tick(const LeadParams& p) noexcept
 {
+    ++clock;
     float sum = 0.0f;
     for (LeadVoice& v : voices)
         sum += v.tick(p);
@@ -330,8 +332,9 @@ void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexce
         {
             LeadVoice* const four[4] = { &voices[group], &voices[group + 1], &voices[group + 2], &voices[group + 3] };
             if (four[0]->active || four[1]->active || four[2]->active || four[3]->active)
-                renderLeadLanes(four, acc, run, p);
+                renderLeadLanes(four, acc, run, clock, p);
         }
+        clock += run;
         // Each sample's lanes summed, four samples at a time.
         float* o = out + done;
         int i = 0;

@@ -41,6 +41,16 @@ struct LeadVoice
     float constRate = 0.0f, glideCoef = 0.0f, vibStep = 0.0f;
     double secondsPerSample = 0.0;
 
+    // The fast path's slow modulations (tremolo or pulse width, and the filter
+    // coefficients) where they stand now and their change per sample until the
+    // next control point; worked out afresh after each start.
+    struct Controls
+    {
+        bool ready = false;
+        float shape = 0.0f, shapeStep = 0.0f;
+        float coef[3][3] = {}, coefStep[3][3] = {};
+    } controls;
+
     void start(float midiNote, float vel, const LeadParams& p) noexcept;
     // One sample, with the library's maths: the reference for the synth's fast path.
     float tick(const LeadParams& p) noexcept;
@@ -58,6 +68,9 @@ struct LeadSynth
     LeadVoice voices[kVoices];
     float sampleRate = 48000.0f;
     int roundRobin = 0;
+    // Samples rendered so far. The fast path's control points fall on multiples
+    // of its control interval, so runs of any length give the same samples.
+    std::int64_t clock = 0;
 
     void prepare(float rate) noexcept;
     // Lowest inactive voice, else the round-robin voice (the counter then advances).
@@ -82,8 +95,9 @@ void LeadSynth::render<ExactMaths>(float* out, int n, const LeadParams& p) noexc
 template <>
 void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept;
 
-// Renders four voices side by side (LeadLanes.cpp): acc[i] gathers sample i of
-// each voice in its own lane, added to what is there.
-void renderLeadLanes(LeadVoice* const voices[4], simd::F4* acc, int n, const LeadParams& p) noexcept;
+// Renders four voices side by side (LeadLanes.cpp) from sample `clock` of the
+// synth: acc[i] gathers sample i of each voice in its own lane, added to what is there.
+void renderLeadLanes(LeadVoice* const voices[4], simd::F4* acc, int n, std::int64_t clock,
+                     const LeadParams& p) noexcept;
 
 } // namespace vlk

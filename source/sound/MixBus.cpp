@@ -97,7 +97,7 @@ bool MixBus::quiet(const BusControl& ctl) const noexcept
 
 void MixBus::skip(int n, const Params& p, float bpm, BusControl& ctl) noexcept
 {
-    echo.skip(n);
+    echo.skip(n, echoSettings(p, bpm));
     reverb.skip(n);
     buildDrop.skip(n, ctl, { p.filter, bpm });
     stutter.skip(n);

@@ -63,11 +63,17 @@ bool identical(const std::vector<float>& a, const std::vector<float>& b)
 TEST(EngineRender, BlockSizeChangesNoSample)
 {
     // In blocks of one sample the clock is checked before every sample; in
-    // longer blocks the engine finds the clock's next event ahead of time.
-    const std::vector<float> perSample = performance(1, true);
-    ASSERT_GT(rms(perSample), 1e-3);
-    for (int block : { 37, 512, 4096 })
-        EXPECT_TRUE(identical(performance(block, true), perSample)) << "blocks of " << block;
+    // longer blocks the engine finds the clock's next event ahead of time. The
+    // fast maths keep their control points on their own sample counts, so
+    // they too give the same samples however the host cuts its blocks.
+    for (bool exact : { true, false })
+    {
+        const std::vector<float> perSample = performance(1, exact);
+        ASSERT_GT(rms(perSample), 1e-3);
+        for (int block : { 37, 512, 4096 })
+            EXPECT_TRUE(identical(performance(block, exact), perSample))
+                << "blocks of " << block << (exact ? ", exact maths" : ", fast maths");
+    }
 }
 
 TEST(EngineRender, FastMathsStayWithinSixtyDecibelsThroughPadsScenesAndHostLoops)
@@ -81,12 +87,13 @@ TEST(EngineRender, AStoppedEngineSkipsItsSilenceAndPlaysOnAsIfItHadNot)
         EngineDriver d;
         loadProgram(*d, 0);
         d->bus.skipsSilence = skip;
+        // blocks of 100: the skipped stretches are no multiple of any control interval
         d.play();
-        d.render(2 * 48000, 512);
+        d.render(2 * 48000, 100);
         d.stop();
-        d.render(40 * 48000, 512); // every tail dies away
+        d.render(40 * 48000, 100); // every tail dies away
         d.play();
-        d.render(2 * 48000, 512);
+        d.render(2 * 48000, 100);
         if (skipped != nullptr)
             *skipped = d->bus.framesSkipped();
         return d.left;

@@ -40,6 +40,8 @@ void TapeEcho::reset() noexcept
     left.clear();
     right.clear();
     wow1 = wow2 = 0.0f;
+    wowNow = wowStep = 0.0f;
+    wowUntilControl = 0;
     lpL = lpR = hpL = hpR = 0.0f;
 }
 
@@ -50,7 +52,8 @@ float TapeEcho::delaySamples(const EchoSettings& s) const noexcept
     return std::min(std::max(d, 64.0f), longest);
 }
 
-void TapeEcho::advanceWow() noexcept
+template <typename M>
+float TapeEcho::nextWow(const EchoSettings& s) noexcept
 {
     wow1 += 0.55f / sr;
     if (wow1 > 1.0f)
@@ -58,6 +61,33 @@ void TapeEcho::advanceWow() noexcept
     wow2 += 5.8f / sr;
     if (wow2 > 1.0f)
         wow2 -= 1.0f;
+
+    const bool digital = std::clamp(s.heads, 0, 7) == 0;
+    auto wowAt = [&](float p1, float p2) {
+        return digital ? 0.0f : (18.0f * M::sin2pi(p1) + 2.5f * M::sin2pi(p2)) * s.wow;
+    };
+    if constexpr (! M::kFast)
+    {
+        return wowAt(wow1, wow2);
+    }
+    else
+    {
+        // The wow is the sum of two slow sines: worked out every kWowControl
+        // samples and followed in a straight line between.
+        constexpr int kWowControl = 8;
+        if (wowUntilControl == 0)
+        {
+            const float ahead1 = wow1 + static_cast<float>(kWowControl) * (0.55f / sr);
+            const float ahead2 = wow2 + static_cast<float>(kWowControl) * (5.8f / sr);
+            wowNow = wowAt(wow1, wow2);
+            wowStep = (wowAt(ahead1, ahead2) - wowNow) * (1.0f / static_cast<float>(kWowControl));
+            wowUntilControl = kWowControl;
+        }
+        const float w = wowNow;
+        wowNow += wowStep;
+        --wowUntilControl;
+        return w;
+    }
 }
 
 template <typename M>
@@ -78,48 +108,14 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
             multiples[count++] = static_cast<float>(k);
     const float fn = static_cast<float>(count);
     const float headGain = count == 1 ? 1.0f : (count == 2 ? 0.7071f : 0.577f);
-    const float wowStep1 = 0.55f / sr, wowStep2 = 5.8f / sr;
     const float* const lineL = left.data.data();
     const float* const lineR = right.data.data();
 
-    // The wow is the sum of two slow sines; the fast path works it out every
-    // kWowControl samples and follows it in a straight line between.
-    constexpr int kWowControl = M::kFast ? 8 : 1;
-    auto wowAt = [&](float p1, float p2) {
-        return digital ? 0.0f : (18.0f * M::sin2pi(p1) + 2.5f * M::sin2pi(p2)) * s.wow;
-    };
-    auto advance = [&](float& p, float step) {
-        p += step;
-        if (p > 1.0f)
-            p -= 1.0f;
-    };
-
     std::uint32_t write = static_cast<std::uint32_t>(left.pos);
     float written = 0.0f; // largest magnitude written in this run
-    float w = 0.0f, wStep = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        advance(wow1, wowStep1);
-        advance(wow2, wowStep2);
-        if constexpr (kWowControl == 1)
-        {
-            w = wowAt(wow1, wow2);
-        }
-        else
-        {
-            if (i % kWowControl == 0)
-            {
-                // from here to kWowControl samples on
-                float ahead1 = wow1 + static_cast<float>(kWowControl) * wowStep1;
-                float ahead2 = wow2 + static_cast<float>(kWowControl) * wowStep2;
-                w = wowAt(wow1, wow2);
-                wStep = (wowAt(ahead1, ahead2) - w) * (1.0f / static_cast<float>(kWowControl));
-            }
-            else
-            {
-                w += wStep;
-            }
-        }
+        const float w = nextWow<M>(s);
 
         float sumL = 0.0f, sumR = 0.0f;
         const float dw = d + w;
@@ -167,10 +163,11 @@ bool TapeEcho::silent() const noexcept
     return left.silent() && right.silent() && lpL == 0.0f && lpR == 0.0f && hpL == 0.0f && hpR == 0.0f;
 }
 
-void TapeEcho::skip(int n) noexcept
+void TapeEcho::skip(int n, const EchoSettings& s) noexcept
 {
+    // The wow keeps turning, and the fast path's straight lines keep their pace.
     for (int i = 0; i < n; ++i)
-        advanceWow();
+        nextWow<FastMaths>(s);
     left.skip(static_cast<std::size_t>(n));
     right.skip(static_cast<std::size_t>(n));
 }

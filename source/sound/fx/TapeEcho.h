@@ -33,7 +33,7 @@ public:
     // Lines and filters hold only zeros: fed silence, the echo returns silence.
     bool silent() const noexcept;
     // n samples of silence while silent(): the tape moves on, the wow turns.
-    void skip(int n) noexcept;
+    void skip(int n, const EchoSettings& s) noexcept;
 
     float delaySamples(const EchoSettings& s) const noexcept;
     std::size_t length() const noexcept { return left.size(); }
@@ -44,10 +44,16 @@ private:
     RingLine left, right; // left.pos is the shared write position
     std::uint32_t mask = 0;
     float wow1 = 0.0f, wow2 = 0.0f;
+    // The fast path's wow, followed in a straight line between control points
+    // that fall every few samples of the echo's own count, whatever the runs.
+    float wowNow = 0.0f, wowStep = 0.0f;
+    int wowUntilControl = 0;
     float lpL = 0.0f, lpR = 0.0f, hpL = 0.0f, hpR = 0.0f;
     OnePoleCoef lpTone, hpTone;
 
-    void advanceWow() noexcept;
+    // Moves the wow on by one sample and returns its delay offset (samples).
+    template <typename M>
+    float nextWow(const EchoSettings& s) noexcept;
 };
 
 extern template void TapeEcho::process<ExactMaths>(const float*, float*, float*, int, const EchoSettings&) noexcept;

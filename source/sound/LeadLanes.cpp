@@ -163,8 +163,9 @@ struct Lanes
     double slowHz;
     // The slow modulations where they stand and their change per sample (see LeadVoice::Controls).
     int ready = 0;
-    F4 shape, shapeStep;
-    F4 coef[3][3], coefStep[3][3];
+    std::int64_t nextAt[4] = {};
+    F4 shape, shapeStep, shapeNext;
+    F4 coef[3][3], coefStep[3][3], coefNext[3][3];
     SvfLanes svf, formant1, formant2, formant3;
     F4 held, holdCount;
     I4 noise;
@@ -215,14 +216,19 @@ struct Lanes
         ageSamples = gather([](const LeadVoice& v) { return static_cast<float>(v.age + 1); });
         secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
         for (int j = 0; j < 4; ++j)
+        {
             ready |= voices[j]->controls.ready ? 1 << j : 0;
+            nextAt[j] = voices[j]->controls.nextAt;
+        }
         shape = gather([](const LeadVoice& v) { return v.controls.shape; });
         shapeStep = gather([](const LeadVoice& v) { return v.controls.shapeStep; });
+        shapeNext = gather([](const LeadVoice& v) { return v.controls.shapeNext; });
         for (int f = 0; f < 3; ++f)
             for (int a = 0; a < 3; ++a)
             {
                 coef[f][a] = gather([=](const LeadVoice& v) { return v.controls.coef[f][a]; });
                 coefStep[f][a] = gather([=](const LeadVoice& v) { return v.controls.coefStep[f][a]; });
+                coefNext[f][a] = gather([=](const LeadVoice& v) { return v.controls.coefNext[f][a]; });
             }
         svf = { gather([](const LeadVoice& v) { return v.svf.ic1; }),
                 gather([](const LeadVoice& v) { return v.svf.ic2; }) };
@@ -274,13 +280,16 @@ struct Lanes
         simd::storeI4(n, noise);
         v.noise = n[j];
         v.controls.ready = true;
+        v.controls.nextAt = nextAt[j];
         v.controls.shape = lane(shape);
         v.controls.shapeStep = lane(shapeStep);
+        v.controls.shapeNext = lane(shapeNext);
         for (int f = 0; f < 3; ++f)
             for (int a = 0; a < 3; ++a)
             {
                 v.controls.coef[f][a] = lane(coef[f][a]);
                 v.controls.coefStep[f][a] = lane(coefStep[f][a]);
+                v.controls.coefNext[f][a] = lane(coefNext[f][a]);
             }
     }
 
@@ -478,19 +487,48 @@ constexpr bool hasShape()
     return Sound == kVelvetEp || Sound == kBrainSquare;
 }
 
-// Sets the lanes of `lanes` to the controls at sample `at` of the run, heading
-// for their values `distance` samples on.
+// Sets the lanes of `lanes` heading from their controls at sample `at` of the
+// run to their values `distance` samples on. At a control point the lanes that
+// were already running start from the value they were heading for, which is
+// what working it out again would give.
 template <int Sound>
-void aimControls(Lanes& s, int at, int distance, int lanes, const LeadParams& p)
+void aimControls(Lanes& s, std::int64_t clock, int at, int distance, int lanes, const LeadParams& p)
 {
-    const Controls now = controlsAt<Sound>(s, at, p);
+    int running = 0;
+    for (int j = 0; j < 4; ++j)
+        if (((lanes >> j) & 1) != 0 && ((s.ready >> j) & 1) != 0 && s.nextAt[j] == clock + at)
+            running |= 1 << j;
+    Controls now;
+    if (running == lanes)
+    {
+        now.shape = s.shapeNext;
+        for (int f = 0; f < rampedFilters<Sound>(); ++f)
+            now.f[f] = { s.coefNext[f][0], s.coefNext[f][1], s.coefNext[f][2], F4(0.0f) };
+    }
+    else
+    {
+        now = controlsAt<Sound>(s, at, p);
+        const M4 kept = simd::maskFromBits(running);
+        now.shape = simd::select(kept, s.shapeNext, now.shape);
+        for (int f = 0; f < rampedFilters<Sound>(); ++f)
+        {
+            now.f[f].a1 = simd::select(kept, s.coefNext[f][0], now.f[f].a1);
+            now.f[f].a2 = simd::select(kept, s.coefNext[f][1], now.f[f].a2);
+            now.f[f].a3 = simd::select(kept, s.coefNext[f][2], now.f[f].a3);
+        }
+    }
     const Controls next = controlsAt<Sound>(s, at + distance, p);
     const F4 perSample(1.0f / static_cast<float>(distance));
     const M4 these = simd::maskFromBits(lanes);
+    for (int j = 0; j < 4; ++j)
+        if (((lanes >> j) & 1) != 0)
+            s.nextAt[j] = clock + at + distance;
+    s.ready |= lanes;
     if constexpr (hasShape<Sound>())
     {
         s.shape = simd::select(these, now.shape, s.shape);
         s.shapeStep = simd::select(these, (next.shape - now.shape) * perSample, s.shapeStep);
+        s.shapeNext = simd::select(these, next.shape, s.shapeNext);
     }
     for (int f = 0; f < rampedFilters<Sound>(); ++f)
     {
@@ -500,6 +538,7 @@ void aimControls(Lanes& s, int at, int distance, int lanes, const LeadParams& p)
         {
             s.coef[f][a] = simd::select(these, from[a], s.coef[f][a]);
             s.coefStep[f][a] = simd::select(these, (to[a] - from[a]) * perSample, s.coefStep[f][a]);
+            s.coefNext[f][a] = simd::select(these, to[a], s.coefNext[f][a]);
         }
     }
 }
@@ -529,9 +568,9 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, c
         if constexpr (slowControls)
         {
             if (intoInterval == 0)
-                aimControls<Sound>(s, done, kControl, 0xf, p);
+                aimControls<Sound>(s, clock, done, kControl, s.live, p);
             else if (fresh != 0)
-                aimControls<Sound>(s, done, kControl - intoInterval, fresh, p);
+                aimControls<Sound>(s, clock, done, kControl - intoInterval, fresh, p);
         }
         fresh = 0;
 

@@ -47,8 +47,9 @@ struct LeadVoice
     struct Controls
     {
         bool ready = false;
-        float shape = 0.0f, shapeStep = 0.0f;
-        float coef[3][3] = {}, coefStep[3][3] = {};
+        std::int64_t nextAt = -1; // the synth's sample the `Next` values are for
+        float shape = 0.0f, shapeStep = 0.0f, shapeNext = 0.0f;
+        float coef[3][3] = {}, coefStep[3][3] = {}, coefNext[3][3] = {};
     } controls;
 
     void start(float midiNote, float vel, const LeadParams& p) noexcept;

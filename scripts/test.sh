@@ -73,7 +73,10 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 stage "Building build-sanitize/ with $jobs jobs"
 # Only the test executables: the stand-alone wrapper adds nothing to test here.
-cmake --build "$root/build-sanitize" --parallel "$jobs" --target vlk_engine_tests velkor_plugin_tests
+sanitize_targets=(vlk_engine_tests velkor_plugin_tests)
+# The window's tests, where the tree has them: ctest runs every test it registered.
+[ -f "$root/tests/editor/CMakeLists.txt" ] && sanitize_targets+=(velkor_editor_tests)
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target "${sanitize_targets[@]}"
 
 # Any report fails the run: ASan stops at its first error, UBSan errors are
 # built non-recoverable and halt too, and LeakSanitizer (it works on this

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+// VLK_SIMD_PLAIN builds the plain arrays on x86-64 too, to check that path.
+#if ! defined(VLK_SIMD_PLAIN) && (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64))
 #define VLK_SIMD_SSE2 1
 #include <emmintrin.h>
 #else

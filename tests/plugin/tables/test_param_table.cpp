@@ -159,24 +159,24 @@ const std::vector<Field>& allFields()
         VLK_FIELD(drum.snareTone, Float, 0.5f),
         VLK_FIELD(drum.hatDecay, Float, 0.5f),
         VLK_FIELD(drumGain, Float, 0.8f),
-        VLK_FIELD(acidCut, Float, 0.35f),
-        VLK_FIELD(acidRes, Float, 0.7f),
-        VLK_FIELD(acidEnv, Float, 0.6f),
-        VLK_FIELD(acidDec, Float, 0.35f),
-        VLK_FIELD(acidAcc, Float, 0.6f),
-        VLK_FIELD(acidSlide, Float, 0.5f),
-        VLK_FIELD(acidWave, Float, 0.0f),
-        VLK_FIELD(acidDrive, Float, 0.3f),
-        VLK_FIELD(acidTune, Float, 0.0f),
-        VLK_FIELD(acidGain, Float, 0.8f),
-        VLK_FIELD(bassMode, Int, 0),
-        VLK_FIELD(bassCut, Float, 0.5f),
-        VLK_FIELD(bassWah, Float, 0.5f),
-        VLK_FIELD(bassGlide, Float, 0.2f),
-        VLK_FIELD(bassDrive, Float, 0.2f),
-        VLK_FIELD(bassTune, Float, 0.0f),
-        VLK_FIELD(bassDetune, Float, 0.3f),
-        VLK_FIELD(bassGain, Float, 0.8f),
+        VLK_FIELD(acid.acidCut, Float, 0.35f),
+        VLK_FIELD(acid.acidRes, Float, 0.7f),
+        VLK_FIELD(acid.acidEnv, Float, 0.6f),
+        VLK_FIELD(acid.acidDec, Float, 0.35f),
+        VLK_FIELD(acid.acidAcc, Float, 0.6f),
+        VLK_FIELD(acid.acidSlide, Float, 0.5f),
+        VLK_FIELD(acid.acidWave, Float, 0.0f),
+        VLK_FIELD(acid.acidDrive, Float, 0.3f),
+        VLK_FIELD(acid.acidTune, Float, 0.0f),
+        VLK_FIELD(acid.acidGain, Float, 0.8f),
+        VLK_FIELD(bass.bassMode, Int, 0),
+        VLK_FIELD(bass.bassCut, Float, 0.5f),
+        VLK_FIELD(bass.bassWah, Float, 0.5f),
+        VLK_FIELD(bass.bassGlide, Float, 0.2f),
+        VLK_FIELD(bass.bassDrive, Float, 0.2f),
+        VLK_FIELD(bass.bassTune, Float, 0.0f),
+        VLK_FIELD(bass.bassDetune, Float, 0.3f),
+        VLK_FIELD(bass.bassGain, Float, 0.8f),
         VLK_FIELD(lead.leadMode, Int, 0),
         VLK_FIELD(lead.leadBright, Float, 0.5f),
         VLK_FIELD(lead.leadAtk, Float, 0.05f),
@@ -450,10 +450,18 @@ TEST(ParamRecord, SubRecords)
     EXPECT_EQ(sizeof(vlk::LeadParams), 9 * 4u);
     EXPECT_EQ(offsetof(vlk::LeadParams, leadMode), 0u);
     EXPECT_EQ(offsetof(vlk::LeadParams, bend), 8 * 4u);
-    EXPECT_EQ(offsetof(vlk::Params, lead), offsetof(vlk::Params, bassGain) + 4);
+    EXPECT_EQ(offsetof(vlk::Params, acid), offsetof(vlk::Params, drumGain) + 4);
+    EXPECT_EQ(sizeof(vlk::AcidParams), 10 * 4u);
+    EXPECT_EQ(offsetof(vlk::AcidParams, acidCut), 0u);
+    EXPECT_EQ(offsetof(vlk::AcidParams, acidGain), 9 * 4u);
+    EXPECT_EQ(offsetof(vlk::Params, bass), offsetof(vlk::Params, acid) + sizeof(vlk::AcidParams));
+    EXPECT_EQ(sizeof(vlk::BassParams), 8 * 4u);
+    EXPECT_EQ(offsetof(vlk::BassParams, bassMode), 0u);
+    EXPECT_EQ(offsetof(vlk::BassParams, bassGain), 7 * 4u);
+    EXPECT_EQ(offsetof(vlk::Params, lead), offsetof(vlk::Params, bass) + sizeof(vlk::BassParams));
     EXPECT_EQ(offsetof(vlk::Params, echoHeads), offsetof(vlk::Params, lead) + sizeof(vlk::LeadParams));
 
-    EXPECT_LT(offsetof(vlk::Params, bassTune), offsetof(vlk::Params, bassDetune));
+    EXPECT_LT(offsetof(vlk::BassParams, bassTune), offsetof(vlk::BassParams, bassDetune));
 }
 
 // ---- setters -----------------------------------------------------------------

@@ -118,6 +118,17 @@ target_link_libraries(Velkor
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+if(VELKOR_SANITIZE)
+    # JUCE's own GIF decoder, which builds the dragging-hand mouse cursor from
+    # an embedded GIF, indexes its buffer at -2 on its first read (JUCE 7.0.5,
+    # juce_GIFLoader.cpp). That is JUCE's fault, not ours, and it would halt
+    # every test that shows a drag-out button; only the graphics module's
+    # array-bounds check is switched off, everything else stays instrumented.
+    set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp
+        TARGET_DIRECTORY Velkor
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()
+
 velkor_add_layer(velkor_export export)
 velkor_add_layer(velkor_editor editor)
 target_include_directories(velkor_editor PRIVATE $<TARGET_PROPERTY:VelkorManual,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -10,6 +10,18 @@ juce_add_binary_data(VelkorFonts
     NAMESPACE BinaryData
     SOURCES ${VELKOR_FONT_FILES})
 
+# The user manual the window opens, one HTML page per language.
+file(GLOB VELKOR_MANUAL_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/manual/*.html)
+juce_add_binary_data(VelkorManual
+    HEADER_NAME ManualData.h
+    NAMESPACE ManualData
+    SOURCES ${VELKOR_MANUAL_FILES})
+
+# Pages the window links to. Empty by default: a link without an address is
+# not shown.
+set(VELKOR_SOURCE_URL "" CACHE STRING "Address of the source page the window links to (empty: no link)")
+set(VELKOR_DONATE_URL "" CACHE STRING "Address of the donation page the window links to (empty: no link)")
+
 if(VELKOR_INSTRUMENTED)
     # The LV2 helper loads the built plug-in at build time, which an
     # instrumented library cannot be; the sanitizer build only feeds tests.
@@ -94,6 +106,7 @@ target_compile_options(Velkor PRIVATE ${VLK_WARNINGS})
 target_link_libraries(Velkor
     PRIVATE
         VelkorFonts
+        VelkorManual
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_audio_formats
@@ -105,8 +118,24 @@ target_link_libraries(Velkor
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+if(VELKOR_SANITIZE)
+    # JUCE's own GIF decoder, which builds the dragging-hand mouse cursor from
+    # an embedded GIF, indexes its buffer at -2 on its first read (JUCE 7.0.5,
+    # juce_GIFLoader.cpp). That is JUCE's fault, not ours, and it would halt
+    # every test that shows a drag-out button; only the graphics module's
+    # array-bounds check is switched off, everything else stays instrumented.
+    set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp
+        TARGET_DIRECTORY Velkor
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()
+
 velkor_add_layer(velkor_export export)
 velkor_add_layer(velkor_editor editor)
+target_include_directories(velkor_editor PRIVATE $<TARGET_PROPERTY:VelkorManual,INTERFACE_INCLUDE_DIRECTORIES>)
+add_dependencies(velkor_editor VelkorManual)
+target_compile_definitions(velkor_editor PRIVATE
+    VELKOR_SOURCE_URL="${VELKOR_SOURCE_URL}"
+    VELKOR_DONATE_URL="${VELKOR_DONATE_URL}")
 
 # Lets tests and tools compile against the plug-in's headers and link its
 # shared code without building the JUCE modules a second time.

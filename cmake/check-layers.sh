@@ -27,7 +27,7 @@ for layer in core sound engine plugin export editor; do
     while IFS= read -r line; do
         target="$(printf '%s\n' "$line" | sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/')"
         case "$target" in
-            BinaryData.h) [ "$layer" = editor ] && continue ;;
+            BinaryData.h | ManualData.h) [ "$layer" = editor ] && continue ;;
         esac
         top="${target%%/*}"
         if [ "$top" = "$target" ]; then

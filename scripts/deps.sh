@@ -11,8 +11,8 @@ packages=(
     juce-modules-source lv2-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # tests and benchmarks, and the formatting check
+    libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format
     # a virtual X server for the host and stand-alone tests; LV2 tools
     xvfb xauth lilv-utils
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velkor with its tests and benchmarks
-# (Release, in build/), runs every test -- including the host test that loads
+# Installs what is missing, checks the formatting of the C++ lines this branch
+# changed, builds Velkor with its tests and benchmarks (Release, in build/),
+# runs every test -- including the host test that loads
 # the built VST3 and LV2 binaries and the stand-alone smoke test -- then
 # builds the engine, plug-in and editor tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-sanitize/) and runs them, and last
@@ -47,6 +48,10 @@ stage "Checking system packages"
 
 export CCACHE_BASEDIR="$root"
 
+# ---- the house style, on the C++ lines this branch changed --------------------
+stage "Checking the formatting of changed lines"
+run_tests "formatting" "$root/scripts/check-format.sh"
+
 # ---- Release: every test, the built plug-in binaries included -------------
 stage "Configuring Release with tests and benchmarks in build/"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release \
@@ -70,7 +75,10 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 stage "Building build-sanitize/ with $jobs jobs"
 # Only the test executables: the stand-alone wrapper adds nothing to test here.
-cmake --build "$root/build-sanitize" --parallel "$jobs" --target vlk_engine_tests velkor_plugin_tests velkor_editor_tests
+sanitize_targets=(vlk_engine_tests velkor_plugin_tests)
+# The window's tests, where the tree has them: ctest runs every test it registered.
+[ -f "$root/tests/editor/CMakeLists.txt" ] && sanitize_targets+=(velkor_editor_tests)
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target "${sanitize_targets[@]}"
 
 # Any report fails the run: ASan stops at its first error, UBSan errors are
 # built non-recoverable and halt too, and LeakSanitizer (it works on this

@@ -1,39 +1,17 @@
 // Whole-engine figures: how long each command takes on the audio thread, and
-// how many times faster than real time the engine renders a typical program
-// and the most expensive case we can build.
+// how many times faster than real time the engine renders a typical program,
+// the slowest program, the most expensive case we can build and an instance
+// left stopped and silent.
 
-#include "engine/Engine.h"
-#include "plugin/ParamTable.h"
-#include "plugin/Presets.h"
+#include "EngineCases.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
-
 namespace
 {
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 512;
-
-std::unique_ptr<vlk::Engine> preparedEngine()
-{
-    auto e = std::make_unique<vlk::Engine>();
-    std::vector<float> defaults;
-    for (const auto& row : vlk::kParams)
-        defaults.push_back(row.def);
-    vlk::applyAll(e->params, defaults.data());
-    e->prepare(kRate);
-    return e;
-}
-
-void render(vlk::Engine& e, int samples)
-{
-    static float left[kBlock], right[kBlock];
-    for (int done = 0; done < samples; done += kBlock)
-        e.process(left, right, kBlock, false, 0.0, 0.0);
-    benchmark::DoNotOptimize(left[0]);
-}
+using vlkbench::kRate;
+using vlkbench::preparedEngine;
+using vlkbench::render;
 
 // ---- commands ------------------------------------------------------------
 
@@ -68,62 +46,45 @@ void reportRealtime(benchmark::State& state, int samplesPerIteration)
         benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// A factory program as it plays after loading: default sound, the program's
-// styles and seed, the program's own parameter list.
+// A factory program as it plays after loading (see programEngine).
 void typicalProgram(benchmark::State& state)
 {
-    const auto& preset = vlk::kPresets[static_cast<size_t>(state.range(0))];
-    auto e = preparedEngine();
-    e->params.styleA = preset.styleA;
-    e->params.styleB = preset.styleB;
-    e->params.fusion = preset.fusion;
-    e->params.chaos = preset.chaos;
-    e->exec(vlk::Command::make(vlk::CommandKind::Summon, static_cast<int>(preset.seed)));
-    for (int i = 0; i < preset.numParams; ++i)
-        if (const int row = vlk::paramIndex(preset.params[i].id); row >= 0)
-            vlk::kParams[row].setter(e->params, preset.params[i].value);
-    e->playing = true;
-    render(*e, 48000); // let echoes and voices build up
-
+    auto e = vlkbench::programEngine(static_cast<int>(state.range(0)));
     const int samples = 48000;
     for (auto _ : state)
         render(*e, samples);
-    state.SetLabel(preset.name);
+    state.SetLabel(vlk::kPresets[state.range(0)].name);
     reportRealtime(state, samples);
 }
-BENCHMARK(typicalProgram)->Arg(0)->Arg(6)->Arg(12)->Arg(18)->Arg(27)->Arg(32)->Arg(39)->Unit(benchmark::kMillisecond);
+// 7 "Window Glass Vox" (eight "VOX FORMANT" voices with long releases) is the
+// slowest of the 43 by instruction count; run everyProgram to survey them all.
+BENCHMARK(typicalProgram)
+    ->Arg(0)
+    ->Arg(6)
+    ->Arg(12)
+    ->Arg(18)
+    ->Arg(27)
+    ->Arg(32)
+    ->Arg(39)
+    ->Arg(7)
+    ->Unit(benchmark::kMillisecond);
 
-// The most expensive case: a dense pattern, all eight lead voices held in
-// "VOX FORMANT", every echo head, reverb, DJ filter and both crushers on.
+// Every factory program once, to find the slowest: --benchmark_filter=everyProgram
+void everyProgram(benchmark::State& state)
+{
+    typicalProgram(state);
+}
+BENCHMARK(everyProgram)->DenseRange(0, vlk::kNumPresets - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void worstCase(benchmark::State& state)
 {
-    auto e = preparedEngine();
-    e->params.styleA = 4; // BREAKCORE
-    e->params.styleB = 1; // DRILL N BASS
-    e->params.density = 1.0f;
-    e->exec(vlk::Command::make(vlk::CommandKind::Summon, 77));
-    e->params.lead.leadMode = vlk::kVoxFormant;
-    e->params.echoHeads = 7;     // ALL
-    e->params.revMix = 0.6f;
-    e->params.filter = -0.5f;
-    e->params.crushBits = 0.5f;
-    e->params.crushRate = 0.5f;
-    e->params.bassMode = vlk::kRubberWah; // filtered with a tangent per sample
-    e->params.playTarget = vlk::kLead;
-    e->params.scaleLock = false;
-    for (int k = 0; k < 8; ++k)
-        e->keyOn(1, 48 + 3 * k, 100); // held keys keep all eight voices sounding
-    e->playing = true;
-    render(*e, 4800);
-
+    auto e = vlkbench::worstCaseEngine();
     const int samples = 48000;
     for (auto _ : state)
     {
         render(*e, samples);
         state.PauseTiming();
-        for (int k = 0; k < 8; ++k) // pattern notes steal voices; keep the pool full
-            if (! e->lead.voices[k].active)
-                e->keyOn(1, 48 + 3 * k, 100);
+        vlkbench::keepLeadPoolFull(*e);
         state.ResumeTiming();
     }
     int active = 0;
@@ -133,5 +94,16 @@ void worstCase(benchmark::State& state)
     reportRealtime(state, samples);
 }
 BENCHMARK(worstCase)->Unit(benchmark::kMillisecond);
+
+// Transport stopped, no keys, every tail died away.
+void stoppedSilent(benchmark::State& state)
+{
+    auto e = vlkbench::stoppedSilentEngine();
+    const int samples = 48000;
+    for (auto _ : state)
+        render(*e, samples);
+    reportRealtime(state, samples);
+}
+BENCHMARK(stoppedSilent)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,34 @@ struct DrumParams
     float hatDecay = 0.5f;
 };
 
+// The acid section, read by the acid voice.
+struct AcidParams
+{
+    float acidCut = 0.35f; // the mod wheel raises it for the block
+    float acidRes = 0.7f;
+    float acidEnv = 0.6f;
+    float acidDec = 0.35f;
+    float acidAcc = 0.6f;
+    float acidSlide = 0.5f;
+    float acidWave = 0.0f;
+    float acidDrive = 0.3f;
+    float acidTune = 0.0f;
+    float acidGain = 0.8f; // constant section gain
+};
+
+// The bass section, read by the bass voice. bassTune sits before bassDetune.
+struct BassParams
+{
+    int bassMode = 0;
+    float bassCut = 0.5f;
+    float bassWah = 0.5f;
+    float bassGlide = 0.2f;
+    float bassDrive = 0.2f;
+    float bassTune = 0.0f;
+    float bassDetune = 0.3f;
+    float bassGain = 0.8f; // constant section gain
+};
+
 // The lead section, handed to every lead voice by reference.
 struct LeadParams
 {
@@ -37,26 +65,8 @@ struct Params
     DrumParams drum;
     float drumGain = 0.8f; // becomes 1.0 once the drumVol setter has run
 
-    float acidCut = 0.35f;
-    float acidRes = 0.7f;
-    float acidEnv = 0.6f;
-    float acidDec = 0.35f;
-    float acidAcc = 0.6f;
-    float acidSlide = 0.5f;
-    float acidWave = 0.0f;
-    float acidDrive = 0.3f;
-    float acidTune = 0.0f;
-    float acidGain = 0.8f; // constant
-
-    int bassMode = 0;
-    float bassCut = 0.5f;
-    float bassWah = 0.5f;
-    float bassGlide = 0.2f;
-    float bassDrive = 0.2f;
-    float bassTune = 0.0f;
-    float bassDetune = 0.3f;
-    float bassGain = 0.8f; // constant
-
+    AcidParams acid;
+    BassParams bass;
     LeadParams lead;
 
     int echoHeads = 7;

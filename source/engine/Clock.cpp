@@ -182,14 +182,14 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
         {
             const bool previousSlide = prevAcidSlide;
             prevAcidSlide = s.slide != 0;
-            acid.noteOn(acidHz(s.notes[0] + transpose), previousSlide, s.accent != 0, params);
+            acid.noteOn(acidHz(s.notes[0] + transpose), previousSlide, s.accent != 0, params.acid);
             acidGate = true;
             acidOff = stepStart + ((s.slide != 0 || nextIsTie) ? kAcidLongGate : kAcidGate);
             break;
         }
 
         case kBass:
-            bass.noteOn(bassHz(s.notes[0] + transpose), s.slide != 0, v, params);
+            bass.noteOn(bassHz(s.notes[0] + transpose), s.slide != 0, v, params.bass);
             bassGate = true;
             bassOff = stepStart + ((s.slide != 0 || nextIsTie) ? kBassLongGate : kBassGate);
             break;
@@ -270,7 +270,7 @@ void Engine::runRolls(double position) noexcept
         else if (w == kAcid)
         {
             const Step& s = lastSteps[kAcid];
-            acid.noteOn(acidHz(s.notes[0] + transpose), false, s.accent != 0, params);
+            acid.noteOn(acidHz(s.notes[0] + transpose), false, s.accent != 0, params.acid);
         }
         // Bass and lead rolls only count down.
     }

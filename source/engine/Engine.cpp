@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vlk
 {
@@ -81,7 +82,7 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
 
     bpm = tempoInUse(hostBpm, pattern.bpm);
     const double beatsPerSample = static_cast<double>(bpm) / 60.0 / static_cast<double>(sampleRate);
-    const double secondsPerSample = 1.0 / static_cast<double>(sampleRate);
+    buildSeconds = static_cast<float>(1.0 / static_cast<double>(sampleRate));
 
     const bool p = playing;
     const bool followsHost = hostPlaying && p && std::isfinite(hostBeats);
@@ -94,38 +95,35 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
     {
         if (p)
         {
+            // The clock acts sample by sample; the voices and the bus render the
+            // runs of samples between the clock's events.
+            wasPlaying = true;
+            int runStart = 0;
+            double clockDue = -std::numeric_limits<double>::infinity(); // always at a block's first sample
             for (int i = 0; i < numSamples; ++i)
             {
-                stepCheck(position);
-                runRolls(position);
-                runReleases(position);
-                if (build)
-                    buildTime += static_cast<float>(secondsPerSample);
-                wasPlaying = true;
+                if (position >= clockDue)
+                {
+                    renderSpan(left + runStart, right + runStart, i - runStart, true);
+                    runStart = i;
+                    stepCheck(position);
+                    runRolls(position);
+                    runReleases(position);
+                    clockDue = nextClockBeat(position);
+                }
                 position += beatsPerSample;
-
-                float l = 0.0f, r = 0.0f;
-                renderSample(l, r);
-                left[i] = l;
-                right[i] = r;
-                blockPeak = std::max(blockPeak, std::fabs(l));
             }
+            renderSpan(left + runStart, right + runStart, numSamples - runStart, true);
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                if (wasPlaying)
-                    onTransportStop();
-                wasPlaying = false;
-
-                float l = 0.0f, r = 0.0f;
-                renderSample(l, r);
-                left[i] = l;
-                right[i] = r;
-                blockPeak = std::max(blockPeak, std::fabs(l));
-            }
+            if (wasPlaying)
+                onTransportStop();
+            wasPlaying = false;
+            renderSpan(left, right, numSamples, false);
         }
+        for (int i = 0; i < numSamples; ++i)
+            blockPeak = std::max(blockPeak, std::fabs(left[i]));
     }
 
     if (playing)
@@ -136,6 +134,88 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
     peak.exchange(blockPeak);
     publishEnergy(p, blockPeak);
     publishDisplay(numSamples);
+}
+
+double Engine::nextClockBeat(double position) const noexcept
+{
+    // The earliest position at which stepCheck, runRolls or runReleases can act.
+    // Coming early only splits a run; coming late would move an event, so the
+    // step boundary keeps a small margin for rounding.
+    double due = std::numeric_limits<double>::infinity();
+
+    const float swing = std::max(pattern.swing, params.swing) * 0.33f;
+    const double sw = swing > 0.0f ? static_cast<double>(swing) : 0.0; // 0 also for NaN: no delay
+    const double s = std::floor(position * 4.0);
+    if (std::isfinite(s))
+    {
+        const double t = std::min(std::max(s, -1.0e15), 1.0e15);
+        // The step that starts next: this one if it has not started yet, else the
+        // one after. An odd step waits for its swing delay, but never past the
+        // step after it.
+        const double next = static_cast<std::int64_t>(t) != lastStep ? t : t + 1.0;
+        double start = next == t ? position : next / 4.0;
+        if (std::fmod(next, 2.0) != 0.0)
+            start = std::max(start, std::min((next + sw) / 4.0, (next + 1.0) / 4.0));
+        due = start - (1.0e-9 + std::fabs(start) * 1.0e-12);
+    }
+
+    for (int w = 0; w < kNumTracks; ++w)
+        if (rollsLeft[w] > 0)
+            due = std::min(due, rollNext[w]);
+    if (acidGate)
+        due = std::min(due, acidOff);
+    if (bassGate)
+        due = std::min(due, bassOff);
+    for (const LeadOff& off : leadOffs)
+        due = std::min(due, off.beat);
+    return due;
+}
+
+void Engine::renderSpan(float* left, float* right, int n, bool advanceBuild) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const int run = std::min(kRun, n - done);
+        if (exactMaths)
+            renderRun<ExactMaths>(left + done, right + done, run, advanceBuild);
+        else
+            renderRun<FastMaths>(left + done, right + done, run, advanceBuild);
+        done += run;
+    }
+}
+
+template <typename M>
+void Engine::renderRun(float* left, float* right, int n, bool advanceBuild) noexcept
+{
+    bool sounding = false;
+
+    std::fill(drumRun, drumRun + n, 0.0f);
+    for (auto& d : drums)
+        if (d.active)
+        {
+            d.render<M>(drumRun, n, params.drum);
+            sounding = true;
+        }
+
+    sounding = sounding || ! acid.parked || ! bass.parked;
+    acid.render<M>(acidRun, n, params.acid);
+    bass.render<M>(bassRun, n, params.bass);
+
+    if (lead.anyActive())
+    {
+        lead.render<M>(leadRun, n, params.lead);
+        sounding = true;
+    }
+    else
+    {
+        std::fill(leadRun, leadRun + n, 0.0f);
+    }
+
+    BusControl ctl { build, buildTime, drop, advanceBuild ? buildSeconds : 0.0f };
+    const MixBlock sources { drumRun, acidRun, bassRun, leadRun, ! sounding };
+    bus.renderBlock<M>(sources, n, params, bpm, ctl, left, right);
+    buildTime = ctl.buildTime;
+    drop = ctl.drop;
 }
 
 void Engine::applySwitches() noexcept
@@ -190,7 +270,7 @@ void Engine::publishEnergy(bool wasRunning, float blockPeak) noexcept
             for (int k = 0; k < 16; ++k)
                 gated += track.steps[k].gate == kNote ? 1 : 0;
 
-        target = params.acidRes * 0.1f + params.acidDrive * 0.12f + clamp01(blockPeak * 1.2f) * 0.3f
+        target = params.acid.acidRes * 0.1f + params.acid.acidDrive * 0.12f + clamp01(blockPeak * 1.2f) * 0.3f
                  + clamp01((bpm - 95.0f) / 85.0f) * 0.28f + clamp01(static_cast<float>(gated) / 40.0f) * 0.2f
                  + (build ? 0.3f : 0.0f);
     }
@@ -208,18 +288,7 @@ void Engine::onTransportStop() noexcept
 
 void Engine::renderSample(float& left, float& right) noexcept
 {
-    MixSources src;
-    float drumSum = 0.0f;
-    for (auto& d : drums)
-        drumSum += d.tick(params.drum);
-    src.drumSum = drumSum;
-    src.acid = acid.tick(params);
-    src.bass = bass.tick(params);
-    src.leadSum = lead.tick(params.lead);
-
-    BusControl ctl { build, buildTime, drop };
-    bus.render(src, params, bpm, ctl, left, right);
-    drop = ctl.drop;
+    renderSpan(&left, &right, 1, false);
 }
 
 void Engine::triggerDrum(int lane, float velocity, float pitchOffset) noexcept
@@ -233,12 +302,12 @@ void Engine::triggerDrum(int lane, float velocity, float pitchOffset) noexcept
 
 float Engine::acidHz(int note) const noexcept
 {
-    return 440.0f * std::exp2((params.acidTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
+    return 440.0f * std::exp2((params.acid.acidTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
 }
 
 float Engine::bassHz(int note) const noexcept
 {
-    return 440.0f * std::exp2((params.bassTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
+    return 440.0f * std::exp2((params.bass.bassTune * 12.0f + static_cast<float>(note) - 69.0f) / 12.0f);
 }
 
 } // namespace vlk

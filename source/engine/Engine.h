@@ -68,6 +68,7 @@ public:
     void applySwitches() noexcept;
     void summonNow() noexcept;
     void pad(int index, bool down) noexcept;
+    // One frame of every voice and the bus, without the step clock.
     void renderSample(float& left, float& right) noexcept;
 
     // Live keys (MIDI note and controller input), called before a block renders.
@@ -156,6 +157,10 @@ public:
     bool commandsRan = false;
     static constexpr std::int32_t kPatternPublishInterval = 256;
 
+    // Renders with the library's maths in every voice and effect instead of the
+    // fast approximations: the reference the tests compare the engine against.
+    bool exactMaths = false;
+
 private:
     void drainCommands() noexcept;
     void pushHistory() noexcept;
@@ -176,6 +181,15 @@ private:
     Step buildStep(int u) const noexcept;
     void publishEnergy(bool wasRunning, float blockPeak) noexcept;
     void publishDisplay(int numSamples) noexcept;
+
+    // The voices and the bus render in runs between the step clock's events.
+    double nextClockBeat(double position) const noexcept;
+    void renderSpan(float* left, float* right, int n, bool advanceBuild) noexcept;
+    template <typename M>
+    void renderRun(float* left, float* right, int n, bool advanceBuild) noexcept;
+    static constexpr int kRun = MixBus::kMaxBlock;
+    float drumRun[kRun] = {}, acidRun[kRun] = {}, bassRun[kRun] = {}, leadRun[kRun] = {};
+    float buildSeconds = 0.0f; // the build time one sample adds
 };
 
 } // namespace vlk

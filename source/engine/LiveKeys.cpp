@@ -53,10 +53,10 @@ void Engine::keyOn(int channel, int note, int velocity) noexcept
             triggerDrum(note % kNumDrumLanes, v, 0.0f);
             break;
         case kAcid:
-            acid.noteOn(acidHz(n), heldKeys > 0 && acid.gateOpen(), v > 0.85f, params);
+            acid.noteOn(acidHz(n), heldKeys > 0 && acid.gateOpen(), v > 0.85f, params.acid);
             break;
         case kBass:
-            bass.noteOn(bassHz(n), heldKeys > 0 && bass.gateOpen(), v, params);
+            bass.noteOn(bassHz(n), heldKeys > 0 && bass.gateOpen(), v, params.bass);
             break;
         case kLead:
             lead.noteOn(static_cast<float>(n), v, params.lead);

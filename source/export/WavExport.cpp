@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace vlkexport
 {
@@ -81,7 +83,78 @@ bool streamStatusOk(juce::OutputStream& stream)
     return file == nullptr || file->getStatus().wasOk();
 }
 
+// Triangular (TPDF) dither for 16-bit output: the difference of two uniform
+// values of one step each, added before rounding. Its own small generator
+// with a fixed seed keeps every export of the same loop byte-identical.
+class TpdfDither
+{
+public:
+    // One full-scale sample as a 16-bit integer in the top bits of an int,
+    // the way the WAV writer takes integer samples.
+    int quantise(float sample) noexcept
+    {
+        const double noise = uniform() - uniform();
+        const double scaled = std::round(static_cast<double>(sample) * 32768.0 + noise);
+        return static_cast<int>(std::clamp(scaled, -32768.0, 32767.0)) * 65536;
+    }
+
+private:
+    double uniform() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (state >> 8) * (1.0 / 16777216.0);
+    }
+
+    std::uint32_t state = 0x6D2B79F5u;
+};
+
+bool writeDithered16(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& loop)
+{
+    constexpr int kChunk = 4096;
+    std::vector<int> left(kChunk), right(kChunk);
+    TpdfDither dither;
+    for (int start = 0; start < loop.getNumSamples(); start += kChunk)
+    {
+        const int n = std::min(kChunk, loop.getNumSamples() - start);
+        const float* l = loop.getReadPointer(0, start);
+        const float* r = loop.getReadPointer(1, start);
+        for (int i = 0; i < n; ++i)
+        {
+            left[static_cast<size_t>(i)] = dither.quantise(l[i]);
+            right[static_cast<size_t>(i)] = dither.quantise(r[i]);
+        }
+        const int* channels[] = { left.data(), right.data(), nullptr };
+        if (! writer.write(channels, n))
+            return false;
+    }
+    return true;
+}
+
+bool writeSamples(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& loop, WavSampleFormat format)
+{
+    if (format == WavSampleFormat::Int16Dithered)
+        return writeDithered16(writer, loop);
+    // 24-bit integers (limited to full scale) or 32-bit floats, as they are.
+    return writer.writeFromAudioSampleBuffer(loop, 0, loop.getNumSamples());
+}
+
 } // namespace
+
+int bitsPerSample(WavSampleFormat format) noexcept
+{
+    switch (format)
+    {
+        case WavSampleFormat::Int16Dithered:
+            return 16;
+        case WavSampleFormat::Float32:
+            return 32;
+        case WavSampleFormat::Int24:
+            break;
+    }
+    return kLoopBitsPerSample;
+}
 
 double loopTempo(double hostBpm, double patternBpm) noexcept
 {
@@ -96,24 +169,30 @@ int loopSteps(const vlk::Pattern& pattern) noexcept
     return steps;
 }
 
-int loopSamples(int steps, double tempo) noexcept
+int loopSamples(int steps, double tempo, double sampleRate) noexcept
 {
-    const double samplesPerStep = kLoopSampleRate * 60.0 / exportTempo(tempo) * 0.25;
+    const double samplesPerStep = sampleRate * 60.0 / exportTempo(tempo) * 0.25;
     return static_cast<int>(std::round(std::clamp(steps, 1, vlk::kMaxSteps) * samplesPerStep));
 }
 
-juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo)
+juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo,
+                                    const LoopRenderOptions& options)
 {
     tempo = exportTempo(tempo);
+    const double rate = options.sampleRate;
+    if (! (rate >= kMinLoopSampleRate && rate <= kMaxLoopSampleRate))
+        return {};
 
     auto engine = makeZeroedEngine();
-    engine->prepare(static_cast<float>(kLoopSampleRate)); // its first pattern is replaced below
+    engine->prepare(static_cast<float>(rate)); // its first pattern is replaced below
     engine->params = params;
     engine->pattern = pattern;
     vlk::limitTrackLengths(engine->pattern);
+    for (int t = 0; t < vlk::kNumTracks; ++t)
+        engine->mute[t] = (options.mutedTracks & (1u << t)) != 0;
     engine->playing = true; // as PLAY would: the clock runs from beat 0
 
-    const int loop = loopSamples(loopSteps(engine->pattern), tempo);
+    const int loop = loopSamples(loopSteps(engine->pattern), tempo, rate);
     juce::AudioBuffer<float> out(2, loop);
     out.clear();
 
@@ -156,9 +235,11 @@ juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Patter
 }
 
 bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
-                  const WavStreamOpener& open)
+                  const WavFileFormat& format, const WavStreamOpener& open)
 {
     if (loop.getNumChannels() < 2 || loop.getNumSamples() < 1)
+        return false;
+    if (! (format.sampleRate >= kMinLoopSampleRate && format.sampleRate <= kMaxLoopSampleRate))
         return false;
     loops = std::max(loops, 1);
 
@@ -171,14 +252,14 @@ bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::F
         auto checked = std::make_unique<CheckedStream>(*stream, failed);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(checked.get(), kLoopSampleRate, 2, kLoopBitsPerSample, {}, 0));
+            wav.createWriterFor(checked.get(), format.sampleRate, 2, bitsPerSample(format.sampleFormat), {}, 0));
         if (writer == nullptr)
             return false;
         checked.release(); // the writer owns it now
 
         bool ok = true;
         for (int i = 0; i < loops && ok; ++i)
-            ok = writer->writeFromAudioSampleBuffer(loop, 0, loop.getNumSamples());
+            ok = writeSamples(*writer, loop, format.sampleFormat);
         writer.reset(); // writes the header with the final sizes
 
         // Only a stream that took every byte, and a file whose buffer reached

@@ -28,21 +28,60 @@ double loopTempo(double hostBpm, double patternBpm) noexcept;
 // Loop length in steps: the longest track (lengths limited to 1..64).
 int loopSteps(const vlk::Pattern& pattern) noexcept;
 
-// Loop length in samples at 48 kHz for `steps` sixteenth notes at `tempo`.
-int loopSamples(int steps, double tempo) noexcept;
+// Sample rates a loop can be rendered at; the engine is not built for others.
+constexpr double kMinLoopSampleRate = 8000.0;
+constexpr double kMaxLoopSampleRate = 384000.0;
+
+// Loop length in samples for `steps` sixteenth notes at `tempo` and `sampleRate`.
+int loopSamples(int steps, double tempo, double sampleRate = kLoopSampleRate) noexcept;
+
+// What a render may change from the drag-out's loop.
+struct LoopRenderOptions
+{
+    double sampleRate = kLoopSampleRate;
+    // Bit t mutes track t on the private engine: its steps are not played,
+    // and the other tracks go through the same bus as in the full mix.
+    unsigned mutedTracks = 0;
+};
 
 // Renders one loop of `pattern` with `params` at `tempo` on a fresh engine:
-// a stereo buffer of loopSamples(loopSteps(pattern), tempo) samples.
-juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo);
+// a stereo buffer of loopSamples(loopSteps(pattern), tempo, rate) samples.
+// An empty buffer when the sample rate lies outside the range above.
+juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Pattern& pattern, double tempo,
+                                    const LoopRenderOptions& options = {});
+
+enum class WavSampleFormat
+{
+    Int16Dithered, // 16-bit integers with TPDF dither
+    Int24,
+    Float32
+};
+
+struct WavFileFormat
+{
+    double sampleRate = kLoopSampleRate;
+    WavSampleFormat sampleFormat = WavSampleFormat::Int24;
+};
+
+// Bits per sample written for a sample format (16, 24 or 32).
+int bitsPerSample(WavSampleFormat format) noexcept;
 
 // Opens the stream a WAV file is written into; null when it cannot.
 using WavStreamOpener = std::function<std::unique_ptr<juce::OutputStream>(const juce::File& temporary)>;
 
-// Writes the loop `loops` times in a row as a 48 kHz, 24-bit stereo WAV
-// through a temporary file; false when nothing was written. The target is
-// replaced only when every byte, the final header included, reached the
-// stream. `open` replaces the file stream (tests hand in failing ones).
+// Writes the loop `loops` times in a row as a stereo WAV (48 kHz, 24-bit
+// unless `format` says otherwise) through a temporary file; false when
+// nothing was written. The target is replaced only when every byte, the
+// final header included, reached the stream. The 16-bit dither starts from
+// the same seed in every repetition, so the repetitions are identical and the
+// file loops seamlessly. `open` replaces the file stream (tests hand in
+// failing ones).
 bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
-                  const WavStreamOpener& open = {});
+                  const WavFileFormat& format = {}, const WavStreamOpener& open = {});
+inline bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
+                         const WavStreamOpener& open)
+{
+    return writeWavFile(loop, loops, target, WavFileFormat {}, open);
+}
 
 } // namespace vlkexport

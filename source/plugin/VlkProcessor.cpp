@@ -100,7 +100,7 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     }
 
     applyParameters();
-    engine.params.acidCut = juce::jmin(engine.params.acidCut + modWheel * 0.6f, 1.0f);
+    engine.params.acid.acidCut = juce::jmin(engine.params.acid.acidCut + modWheel * 0.6f, 1.0f);
     engine.params.lead.bend = engine.bend;
     engine.applySwitches();
 

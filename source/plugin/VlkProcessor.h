@@ -63,6 +63,22 @@ public:
     bool writeMidiFileTo(const juce::File& target);
     bool writeWavLoopTo(const juce::File& target, int loops = 1);
 
+    // A loop written with other choices than the drag-out's (the command-line
+    // renderer); the defaults give the same file as writeWavLoopTo.
+    struct WavLoopOptions
+    {
+        double tempo = 0.0;          // above 1: rendered as if the host played at this tempo
+        double sampleRate = 48000.0; // 8 kHz to 384 kHz
+        int bitsPerSample = 24;      // 16 (TPDF-dithered), 24, or 32 (floating point)
+        unsigned mutedTracks = 0;    // bit t mutes track t: a stem of the other tracks
+        int loops = 1;
+    };
+    // False when nothing was written (also for a rate or bit depth not listed
+    // above). `peak`, when given, receives the loop's peak level (1 = full scale).
+    bool writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
+    // The MIDI file with `tempo` (above 1) written as its tempo instead of the pattern's.
+    bool writeMidiFileTo(const juce::File& target, double tempo);
+
     // A consistent copy of what the exports read, taken under the callback lock.
     struct ExportSnapshot
     {

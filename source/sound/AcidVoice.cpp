@@ -10,9 +10,10 @@ void AcidVoice::prepare(float rate) noexcept
     sampleRate = rate;
 }
 
-void AcidVoice::noteOn(float hz, bool legato, bool accent, const Params& p) noexcept
+void AcidVoice::noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept
 {
     target = hz;
+    parked = false;
     if (legato && gate != 0.0f)
     {
         sliding = true;
@@ -40,9 +41,142 @@ void AcidVoice::noteOn(float hz, bool legato, bool accent, const Params& p) noex
     }
 }
 
-float AcidVoice::tick(const Params& p) noexcept
+// What stays fixed over a run of samples: worked out once per run.
+struct AcidRunConstants
 {
-    // glide
+    float glideCoef, hpCoef, wave, cutBase, envDepth, accentDepth, k, makeup, accentGain;
+    bool drives;
+    float driveIn, driveOut, gain;
+};
+
+namespace
+{
+
+// The voice's changing state held in locals for a run; one call of next() is
+// one sample of the formulas.
+struct AcidFrame
+{
+    float freq, target, gate, phase, s1, s2, s3, s4, hpState, hold;
+    float e1Level, e1Peak, e1Rise, e1Factor;
+    int e1Stage;
+    float e2Level, e2Peak, e2Rise, e2Factor;
+    int e2Stage;
+    float sampleRate;
+
+    explicit AcidFrame(const AcidVoice& v) noexcept
+        : freq(v.freq), target(v.target), gate(v.gate), phase(v.phase), s1(v.s1), s2(v.s2), s3(v.s3), s4(v.s4),
+          hpState(v.hpState), hold(v.hold), e1Level(v.filterEnv.level), e1Peak(v.filterEnv.peak),
+          e1Rise(v.filterEnv.peak / (v.filterEnv.attack * v.filterEnv.sampleRate)), e1Factor(v.filterEnv.decayFactor),
+          e1Stage(v.filterEnv.stage), e2Level(v.ampEnv.level), e2Peak(v.ampEnv.peak),
+          e2Rise(v.ampEnv.peak / (v.ampEnv.attack * v.ampEnv.sampleRate)), e2Factor(v.ampEnv.decayFactor),
+          e2Stage(v.ampEnv.stage), sampleRate(v.sampleRate)
+    {
+    }
+
+    void store(AcidVoice& v) const noexcept
+    {
+        v.freq = freq;
+        v.phase = phase;
+        v.s1 = s1;
+        v.s2 = s2;
+        v.s3 = s3;
+        v.s4 = s4;
+        v.hpState = hpState;
+        v.hold = hold;
+        v.filterEnv.level = e1Level;
+        v.filterEnv.stage = e1Stage;
+        v.ampEnv.level = e2Level;
+        v.ampEnv.stage = e2Stage;
+    }
+
+    // Env::step on the locals.
+    static float stepEnv(float& level, int& stage, float peak, float rise, float factor) noexcept
+    {
+        if (stage == 1)
+        {
+            level += rise;
+            if (level >= peak)
+            {
+                level = peak;
+                stage = 2;
+            }
+        }
+        else if (stage == 2)
+        {
+            level *= factor;
+            if (level < 1e-5f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+        }
+        return level;
+    }
+
+    template <typename M>
+    float next(const AcidRunConstants& c) noexcept
+    {
+        // glide
+        freq += c.glideCoef * (target - freq);
+
+        // oscillator: a band-limited saw crossfading into a square at 0.8 of its level
+        const float dt = freq / sampleRate;
+        const float t = phase;
+        const float saw = blepSaw(t, dt);
+        const float square = blepSquare(t, dt);
+        phase = wrapPhase(phase + dt);
+        const float osc = saw + (0.8f * square - saw) * c.wave;
+
+        const float e1 = stepEnv(e1Level, e1Stage, e1Peak, e1Rise, e1Factor);
+
+        // cut-off in octaves above 30 Hz
+        const float x = c.cutBase + c.envDepth * e1 + c.accentDepth * e1;
+        float fc = 30.0f * M::exp2(x);
+        fc = std::min(fc, 0.42f * sampleRate);
+        if (fc < 25.0f)
+            fc = 25.0f;
+        const float G = M::onePoleGain(fc, sampleRate);
+
+        // four one-pole stages with saturated resonance feedback
+        const float fb = softClip(c.k * s4);
+        const float u = softClip(1.2f * (osc - fb));
+        s1 += G * (u - s1);
+        s2 += G * (s1 - s2);
+        s3 += G * (s2 - s3);
+        s4 += G * (s3 - s4);
+        float y = s4 * c.makeup;
+
+        hpState += c.hpCoef * (y - hpState);
+        y = y - hpState;
+
+        const float e2 = stepEnv(e2Level, e2Stage, e2Peak, e2Rise, e2Factor);
+        float a;
+        if (gate != 0.0f)
+        {
+            a = e2;
+            hold = std::max(0.999f * hold, e2);
+        }
+        else
+        {
+            hold = 0.995f * hold;
+            a = hold;
+        }
+        hold = flushDenormal(hold);
+
+        float out = y * a * c.accentGain;
+        if (c.drives)
+            out = softClip(out * c.driveIn) / c.driveOut;
+        return out * c.gain;
+    }
+
+    // Silent from here on until the next note: nothing below the gate can sound.
+    bool silent() const noexcept { return gate == 0.0f && hold == 0.0f; }
+};
+
+} // namespace
+
+AcidRunConstants AcidVoice::runConstants(const AcidParams& p) noexcept
+{
     const float tc = sliding ? 0.12f * p.acidSlide + 0.02f : 0.0015f;
     if (tc != glideTc || sampleRate != glideRate)
     {
@@ -50,62 +184,64 @@ float AcidVoice::tick(const Params& p) noexcept
         glideRate = sampleRate;
         glideCoef = 1.0f - std::exp(-1.0f / (tc * sampleRate));
     }
-    freq += glideCoef * (target - freq);
-
-    // oscillator: a band-limited saw crossfading into a square at 0.8 of its level
-    const float dt = freq / sampleRate;
-    const float t = phase;
-    const float saw = blepSaw(t, dt);
-    const float square = blepSquare(t, dt);
-    phase = wrapPhase(phase + dt);
-    const float w = std::clamp(p.acidWave, 0.0f, 1.0f);
-    const float osc = saw + (0.8f * square - saw) * w;
-
-    const float e1 = filterEnv.step();
-
-    // cut-off in octaves above 30 Hz
-    const float x = 9.0f * p.acidCut + 5.5f * p.acidEnv * e1 + 2.5f * accentAmt * accentCharge * e1;
-    float fc = 30.0f * std::exp2(x);
-    fc = std::min(fc, 0.42f * sampleRate);
-    if (fc < 25.0f)
-        fc = 25.0f;
-    const float g = std::tan(kPi * fc / sampleRate);
-    const float G = g / (1.0f + g);
-
-    const float k = p.acidRes * (3.95f + 0.3f * accentAmt);
-
-    // four one-pole stages with saturated resonance feedback
-    const float fb = softClip(k * s4);
-    const float u = softClip(1.2f * (osc - fb));
-    s1 += G * (u - s1);
-    s2 += G * (s1 - s2);
-    s3 += G * (s2 - s3);
-    s4 += G * (s3 - s4);
-    float y = s4 * (1.0f + 0.35f * k);
-
     hpCoef = hpCoefFor.get(40.0f, sampleRate);
-    hpState += hpCoef * (y - hpState);
-    y = y - hpState;
-
-    const float e2 = ampEnv.step();
-    float a;
-    if (gate != 0.0f)
-    {
-        a = e2;
-        hold = std::max(0.999f * hold, e2);
-    }
-    else
-    {
-        hold = 0.995f * hold;
-        a = hold;
-    }
-    hold = flushDenormal(hold);
-
-    float out = y * a * (1.0f + 0.8f * accentAmt);
-    if (p.acidDrive > 0.01f)
-        out = softClip(out * (1.0f + 7.0f * p.acidDrive)) / (1.0f + 1.5f * p.acidDrive);
-
-    return out * p.acidGain;
+    AcidRunConstants c;
+    c.glideCoef = glideCoef;
+    c.hpCoef = hpCoef;
+    c.wave = std::clamp(p.acidWave, 0.0f, 1.0f);
+    c.cutBase = 9.0f * p.acidCut;
+    c.envDepth = 5.5f * p.acidEnv;
+    c.accentDepth = 2.5f * accentAmt * accentCharge;
+    c.k = p.acidRes * (3.95f + 0.3f * accentAmt);
+    c.makeup = 1.0f + 0.35f * c.k;
+    c.accentGain = 1.0f + 0.8f * accentAmt;
+    c.drives = p.acidDrive > 0.01f;
+    c.driveIn = 1.0f + 7.0f * p.acidDrive;
+    c.driveOut = 1.0f + 1.5f * p.acidDrive;
+    c.gain = p.acidGain;
+    return c;
 }
+
+template <typename M>
+void AcidVoice::render(float* out, int n, const AcidParams& p) noexcept
+{
+    int i = 0;
+    if (! parked)
+    {
+        const AcidRunConstants c = runConstants(p);
+        AcidFrame f(*this);
+        for (; i < n; ++i)
+        {
+            out[i] = f.next<M>(c);
+            if (f.silent())
+            {
+                parked = true;
+                ++i;
+                break;
+            }
+        }
+        f.store(*this);
+    }
+    for (; i < n; ++i)
+        out[i] = 0.0f;
+}
+
+template <typename M>
+float AcidVoice::tickWith(const AcidParams& p) noexcept
+{
+    if (parked)
+        return 0.0f;
+    const AcidRunConstants c = runConstants(p);
+    AcidFrame f(*this);
+    const float y = f.next<M>(c);
+    f.store(*this);
+    parked = f.silent();
+    return y;
+}
+
+template float AcidVoice::tickWith<ExactMaths>(const AcidParams&) noexcept;
+template float AcidVoice::tickWith<FastMaths>(const AcidParams&) noexcept;
+template void AcidVoice::render<ExactMaths>(float*, int, const AcidParams&) noexcept;
+template void AcidVoice::render<FastMaths>(float*, int, const AcidParams&) noexcept;
 
 } // namespace vlk

@@ -2,11 +2,13 @@
 // The monophonic acid voice: saw/square oscillator into a saturating
 // four-stage ladder, accent charge, glide and gate-driven release.
 
-#include "sound/Primitives.h"
 #include "core/Params.h"
+#include "sound/Maths.h"
 
 namespace vlk
 {
+
+struct AcidRunConstants;
 
 struct AcidVoice
 {
@@ -21,6 +23,9 @@ struct AcidVoice
     float hpState = 0.0f, hpCoef = 0.0f;
     bool sliding = false;
     float hold = 0.0f;
+    // Set once the gate is closed and the release has died to exactly zero: the
+    // voice then stops running, and its next note carries on from where it stopped.
+    bool parked = false;
 
     // Coefficients that only change with their inputs, kept with the inputs they came from.
     OnePoleCoef hpCoefFor;
@@ -29,10 +34,23 @@ struct AcidVoice
     void prepare(float rate) noexcept;
     // Starts a note at `hz`; glides without restarting when legato is asked
     // for and the gate is still open.
-    void noteOn(float hz, bool legato, bool accent, const Params& p) noexcept;
+    void noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept;
     void closeGate() noexcept { gate = 0.0f; }
     bool gateOpen() const noexcept { return gate != 0.0f; }
-    float tick(const Params& p) noexcept;
+    // One sample, with the library's maths: the reference.
+    float tick(const AcidParams& p) noexcept { return tickWith<ExactMaths>(p); }
+    template <typename M>
+    float tickWith(const AcidParams& p) noexcept;
+    // Writes n samples to out.
+    template <typename M>
+    void render(float* out, int n, const AcidParams& p) noexcept;
+    // What stays fixed while no note starts and no parameter moves.
+    AcidRunConstants runConstants(const AcidParams& p) noexcept;
 };
+
+extern template float AcidVoice::tickWith<ExactMaths>(const AcidParams&) noexcept;
+extern template float AcidVoice::tickWith<FastMaths>(const AcidParams&) noexcept;
+extern template void AcidVoice::render<ExactMaths>(float*, int, const AcidParams&) noexcept;
+extern template void AcidVoice::render<FastMaths>(float*, int, const AcidParams&) noexcept;
 
 } // namespace vlk

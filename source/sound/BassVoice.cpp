@@ -27,9 +27,10 @@ void BassVoice::prepare(float rate) noexcept
     sampleRate = rate;
 }
 
-void BassVoice::noteOn(float hz, bool legato, float velocity, const Params& p) noexcept
+void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept
 {
     target = hz;
+    parked = false;
     if (!(legato && gate))
     {
         freq = target;
@@ -40,54 +41,132 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const Params& p) n
     amp = 1.0f;
 }
 
-float BassVoice::tick(const Params& p) noexcept
+namespace
 {
-    const float tc = 0.15f * p.bassGlide + 0.002f;
-    if (tc != glideTc || sampleRate != glideRate)
+
+// Env::step on an envelope's state held in locals.
+struct EnvLocal
+{
+    float level, peak, rise, factor;
+    int stage;
+
+    explicit EnvLocal(const Env& e) noexcept
+        : level(e.level), peak(e.peak), rise(e.peak / (e.attack * e.sampleRate)), factor(e.decayFactor), stage(e.stage)
     {
-        glideTc = tc;
-        glideRate = sampleRate;
-        glideCoef = 1.0f - std::exp(-1.0f / (tc * sampleRate));
     }
-    freq += glideCoef * (target - freq);
 
-    const float eP = pitchEnv.step();
-    const float eT = toneEnv.step();
-
-    const int mode = p.bassMode;
-    float dt = freq / sampleRate;
-    if (mode == kSlap)
-        dt = freq * (1.0f + 0.05f * eP) / sampleRate;
-    else if (mode == kRubberWah)
-        dt = freq * (1.0f - 0.09f * eP) / sampleRate;
-
-    float y = 0.0f;
-    switch (mode)
+    float step() noexcept
     {
-        case kSub:
-            y = 0.9f * sinCycles(phase1) + 0.12f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
+        if (stage == 1)
+        {
+            level += rise;
+            if (level >= peak)
+            {
+                level = peak;
+                stage = 2;
+            }
+        }
+        else if (stage == 2)
+        {
+            level *= factor;
+            if (level < 1e-5f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+        }
+        return level;
+    }
+
+    void store(Env& e) const noexcept
+    {
+        e.level = level;
+        e.stage = stage;
+    }
+};
+
+} // namespace
+
+// The voice's changing state held in locals for a run; one call of next() is
+// one sample of the formulas.
+struct BassFrame
+{
+    float freq, target, phase1, phase2, phase3, modPhase, amp, sampleRate;
+    bool gate;
+    Svf svf;
+    EnvLocal toneEnv, pitchEnv;
+    float glideCoef, releaseFactor;
+
+    BassFrame(BassVoice& v, const BassParams& p) noexcept
+        : freq(v.freq), target(v.target), phase1(v.phase1), phase2(v.phase2), phase3(v.phase3), modPhase(v.modPhase),
+          amp(v.amp), sampleRate(v.sampleRate), gate(v.gate), svf(v.svf), toneEnv(v.toneEnv), pitchEnv(v.pitchEnv)
+    {
+        const float tc = 0.15f * p.bassGlide + 0.002f;
+        if (tc != v.glideTc || v.sampleRate != v.glideRate)
+        {
+            v.glideTc = tc;
+            v.glideRate = v.sampleRate;
+            v.glideCoef = 1.0f - std::exp(-1.0f / (tc * v.sampleRate));
+        }
+        if (v.releaseRate != v.sampleRate)
+        {
+            v.releaseRate = v.sampleRate;
+            v.releaseFactor = std::exp(-1.0f / (0.06f * v.sampleRate));
+        }
+        glideCoef = v.glideCoef;
+        releaseFactor = v.releaseFactor;
+    }
+
+    void store(BassVoice& v) const noexcept
+    {
+        v.freq = freq;
+        v.phase1 = phase1;
+        v.phase2 = phase2;
+        v.phase3 = phase3;
+        v.modPhase = modPhase;
+        v.amp = amp;
+        v.svf = svf;
+        toneEnv.store(v.toneEnv);
+        pitchEnv.store(v.pitchEnv);
+    }
+
+    template <typename M, int mode>
+    float next(const BassParams& p) noexcept
+    {
+        freq += glideCoef * (target - freq);
+
+        const float eP = pitchEnv.step();
+        const float eT = toneEnv.step();
+
+        float dt = freq / sampleRate;
+        if constexpr (mode == kSlap)
+            dt = freq * (1.0f + 0.05f * eP) / sampleRate;
+        else if constexpr (mode == kRubberWah)
+            dt = freq * (1.0f - 0.09f * eP) / sampleRate;
+
+        float y = 0.0f;
+        if constexpr (mode == kSub)
+        {
+            y = 0.9f * M::sin2pi(phase1) + 0.12f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + 2.0f * dt);
-            break;
-
-        case kReese:
+        }
+        else if constexpr (mode == kReese)
         {
             const float h = 1.0f + 0.012f * p.bassDetune;
             const float dt1 = dt * h;
             const float dt2 = dt / h;
             const float saw1 = blepSaw(phase1, dt1);
             const float saw2 = blepSaw(phase2, dt2);
-            const float sub = sinCycles(phase3);
+            const float sub = M::sin2pi(phase3);
             phase1 = wrapPhase(phase1 + dt1);
             phase2 = wrapPhase(phase2 + dt2);
             phase3 = wrapPhase(phase3 + dt / 2.0f);
             const float x = 0.5f * (saw1 + saw2) + 0.5f * sub;
-            svf.set(120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
+            M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
             y = svf.process(x).low;
-            break;
         }
-
-        case kRubberWah:
+        else if constexpr (mode == kRubberWah)
         {
             const float dtLow = dt / 2.0f;
             const float saw = blepSaw(phase1, dt);
@@ -95,60 +174,115 @@ float BassVoice::tick(const Params& p) noexcept
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dtLow);
             const float x = 0.7f * saw + 0.4f * pulse;
-            const float cutoff = 150.0f * std::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * eT);
-            svf.set(cutoff, 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), sampleRate);
+            const float cutoff = 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * eT);
+            M::setSvf(svf, cutoff, 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), sampleRate);
             const Svf::Out o = svf.process(x);
             y = 1.1f * o.band + 0.6f * o.low;
-            break;
         }
-
-        case kSlap:
+        else if constexpr (mode == kSlap)
         {
             const float saw = blepSaw(phase1, dt);
             const float pulse = blepPulse(phase2, dt, 0.25f);
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dt);
             const float x = 0.6f * saw + 0.3f * pulse;
-            svf.set(90.0f * std::exp2(2.5f * p.bassCut + 5.0f * eT), 1.0f / 1.2f, sampleRate);
-            y = svf.process(x).low + 0.4f * sinCycles(phase3);
+            M::setSvf(svf, 90.0f * M::exp2(2.5f * p.bassCut + 5.0f * eT), 1.0f / 1.2f, sampleRate);
+            y = svf.process(x).low + 0.4f * M::sin2pi(phase3);
             phase3 = wrapPhase(phase3 + dt);
-            break;
         }
-
-        case kFmBass:
+        else if constexpr (mode == kFmBass)
         {
-            const float m = sinCycles(modPhase);
+            const float m = M::sin2pi(modPhase);
             // the modulation is added into the carrier phase itself, so it accumulates
             phase1 = wrapPhase(phase1 + 0.02f * (1.0f + 4.0f * p.bassWah * eT) * m);
-            y = sinCycles(phase1);
+            y = M::sin2pi(phase1);
             phase1 = wrapPhase(phase1 + dt);
             modPhase = wrapPhase(modPhase + 2.0f * dt);
-            break;
         }
 
+        if (gate)
+            amp = 1.0f;
+        else
+            amp = flushDenormal(amp * releaseFactor);
+        y *= amp;
+
+        if (p.bassDrive > 0.01f)
+            y = softClip(y * (1.0f + 5.0f * p.bassDrive)) / (1.0f + p.bassDrive);
+        return y;
+    }
+
+    // Silent from here on until the next note.
+    bool silent() const noexcept { return ! gate && amp == 0.0f; }
+};
+
+namespace
+{
+
+template <typename M, int mode>
+int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = f.next<M, mode>(p);
+        if (f.silent())
+            return i + 1;
+    }
+    return n;
+}
+
+template <typename M>
+int renderAny(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+{
+    switch (p.bassMode)
+    {
+        case kSub:
+            return renderMode<M, kSub>(f, out, n, p);
+        case kReese:
+            return renderMode<M, kReese>(f, out, n, p);
+        case kRubberWah:
+            return renderMode<M, kRubberWah>(f, out, n, p);
+        case kSlap:
+            return renderMode<M, kSlap>(f, out, n, p);
+        case kFmBass:
+            return renderMode<M, kFmBass>(f, out, n, p);
         default:
-            break;
+            return renderMode<M, -1>(f, out, n, p);
     }
+}
 
-    if (gate)
+} // namespace
+
+template <typename M>
+void BassVoice::render(float* out, int n, const BassParams& p) noexcept
+{
+    int i = 0;
+    if (! parked)
     {
-        amp = 1.0f;
+        BassFrame f(*this, p);
+        i = renderAny<M>(f, out, n, p);
+        f.store(*this);
+        parked = f.silent();
     }
-    else
-    {
-        if (releaseRate != sampleRate)
-        {
-            releaseRate = sampleRate;
-            releaseFactor = std::exp(-1.0f / (0.06f * sampleRate));
-        }
-        amp = flushDenormal(amp * releaseFactor);
-    }
-    y *= amp;
+    for (; i < n; ++i)
+        out[i] = 0.0f;
+}
 
-    if (p.bassDrive > 0.01f)
-        y = softClip(y * (1.0f + 5.0f * p.bassDrive)) / (1.0f + p.bassDrive);
-
+template <typename M>
+float BassVoice::tickWith(const BassParams& p) noexcept
+{
+    if (parked)
+        return 0.0f;
+    float y = 0.0f;
+    BassFrame f(*this, p);
+    renderAny<M>(f, &y, 1, p);
+    f.store(*this);
+    parked = f.silent();
     return y;
 }
+
+template float BassVoice::tickWith<ExactMaths>(const BassParams&) noexcept;
+template float BassVoice::tickWith<FastMaths>(const BassParams&) noexcept;
+template void BassVoice::render<ExactMaths>(float*, int, const BassParams&) noexcept;
+template void BassVoice::render<FastMaths>(float*, int, const BassParams&) noexcept;
 
 } // namespace vlk

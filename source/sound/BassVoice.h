@@ -1,8 +1,8 @@
 #pragma once
 // The monophonic bass voice with five sounds.
 
-#include "sound/Primitives.h"
 #include "core/Params.h"
+#include "sound/Maths.h"
 
 namespace vlk
 {
@@ -16,6 +16,9 @@ struct BassVoice
     Svf svf;
     Env toneEnv, pitchEnv;
     float amp = 0.0f;
+    // Set once the gate is closed and the release has died to exactly zero: the
+    // voice then stops running, and its next note carries on from where it stopped.
+    bool parked = false;
 
     // Coefficients that only change with their inputs, kept with the inputs they came from.
     float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
@@ -23,10 +26,21 @@ struct BassVoice
 
     void prepare(float rate) noexcept;
     // velocity 0..1; glides without restarting when legato is asked for and the gate is held.
-    void noteOn(float hz, bool legato, float velocity, const Params& p) noexcept;
+    void noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept;
     void closeGate() noexcept { gate = false; }
     bool gateOpen() const noexcept { return gate; }
-    float tick(const Params& p) noexcept;
+    // One sample, with the library's maths: the reference.
+    float tick(const BassParams& p) noexcept { return tickWith<ExactMaths>(p); }
+    template <typename M>
+    float tickWith(const BassParams& p) noexcept;
+    // Writes n samples to out.
+    template <typename M>
+    void render(float* out, int n, const BassParams& p) noexcept;
 };
+
+extern template float BassVoice::tickWith<ExactMaths>(const BassParams&) noexcept;
+extern template float BassVoice::tickWith<FastMaths>(const BassParams&) noexcept;
+extern template void BassVoice::render<ExactMaths>(float*, int, const BassParams&) noexcept;
+extern template void BassVoice::render<FastMaths>(float*, int, const BassParams&) noexcept;
 
 } // namespace vlk

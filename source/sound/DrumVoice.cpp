@@ -147,7 +147,304 @@ void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate
     }
 }
 
-float DrumVoice::tick(const DrumParams& p) noexcept
+namespace
+{
+
+// An envelope's running state held in locals for a run of samples; steps as Env::step.
+struct EnvRun
+{
+    float level, peak, rise, factor;
+    int stage;
+
+    explicit EnvRun(const Env& e) noexcept
+        : level(e.level), peak(e.peak), rise(e.peak / (e.attack * e.sampleRate)), factor(e.decayFactor), stage(e.stage)
+    {
+    }
+
+    float step() noexcept
+    {
+        if (stage == 1)
+        {
+            level += rise;
+            if (level >= peak)
+            {
+                level = peak;
+                stage = 2;
+            }
+        }
+        else if (stage == 2)
+        {
+            level *= factor;
+            if (level < 1e-5f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+        }
+        return level;
+    }
+
+    void store(Env& e) const noexcept
+    {
+        e.level = level;
+        e.stage = stage;
+    }
+};
+
+using simd::F4;
+
+// The six hat oscillators as two groups of four (the last two lanes idle):
+// blepSquare without branches. The hats stay far below a cycle per sample
+// (they top out near 2.6 kHz), so one subtraction wraps every phase.
+struct HatBank
+{
+    F4 t0, t1, d0, d1, inv0, inv1, keep1;
+
+    static F4 blep(F4 u, F4 dt, F4 inv)
+    {
+        const F4 one(1.0f);
+        const F4 w1 = u * inv;
+        const F4 w2 = (u - one) * inv;
+        const F4 b1 = F4(2.0f) * w1 - w1 * w1 - one;
+        const F4 b2 = w2 * w2 + F4(2.0f) * w2 + one;
+        return simd::select(u < dt, b1, simd::select(u > one - dt, b2, F4(0.0f)));
+    }
+    static F4 wrapUp(F4 x) { return simd::select(x >= F4(1.0f), x - F4(1.0f), x); }
+    static F4 squares(F4 t, F4 dt, F4 inv)
+    {
+        const F4 level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
+        return level + blep(t, dt, inv) - blep(wrapUp(t + F4(0.5f)), dt, inv);
+    }
+
+    HatBank(const float* phase, const float* dt)
+    {
+        alignas(16) const float p1[4] = { phase[4], phase[5], 0.0f, 0.0f };
+        alignas(16) const float q1[4] = { dt[4], dt[5], 0.5f, 0.5f };
+        alignas(16) const float k1[4] = { 1.0f, 1.0f, 0.0f, 0.0f };
+        t0 = F4::load(phase);
+        t1 = F4::load(p1);
+        d0 = F4::load(dt);
+        d1 = F4::load(q1);
+        inv0 = F4(1.0f) / d0;
+        inv1 = F4(1.0f) / d1;
+        keep1 = F4::load(k1);
+    }
+
+    // Within dt of an edge (before or after a jump at 0 or 1/2) a lane needs its correction.
+    static simd::M4 nearEdge(F4 t, F4 dt)
+    {
+        const F4 u = wrapUp(t + F4(0.5f));
+        const F4 far = F4(1.0f) - dt;
+        return (t < dt) | (t > far) | (u < dt) | (u > far);
+    }
+
+    float next()
+    {
+        // Most samples lie between edges, where a band-limited square is a plain one.
+        const F4 level0 = simd::select(t0 < F4(0.5f), F4(1.0f), F4(-1.0f));
+        const F4 level1 = simd::select(t1 < F4(0.5f), F4(1.0f), F4(-1.0f));
+        const F4 s0 = simd::any(nearEdge(t0, d0)) ? squares(t0, d0, inv0) : level0;
+        const F4 s1 = simd::any(nearEdge(t1, d1) & simd::maskFromBits(3)) ? squares(t1, d1, inv1) : level1;
+        const F4 s = s0 + s1 * keep1;
+        t0 = wrapUp(t0 + d0);
+        t1 = wrapUp(t1 + d1);
+        return simd::sum(s);
+    }
+
+    void store(float* phase) const
+    {
+        alignas(16) float p1[4];
+        t0.store(phase);
+        t1.store(p1);
+        phase[4] = p1[0];
+        phase[5] = p1[1];
+    }
+};
+
+} // namespace
+
+// The engine's path: one loop per lane with the voice's state in locals. Each
+// sample does what tickWith does, with the maths of M.
+template <typename M>
+void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
+{
+    if (! active || n <= 0)
+        return;
+    if constexpr (! M::kFast)
+    {
+        for (int i = 0; i < n && active; ++i)
+            out[i] += tickWith<M>(p);
+        return;
+    }
+    else
+    {
+        const Kit& kit = kitFor(p.kit);
+        EnvRun a(amp);
+        std::uint32_t x = noise;
+        float ph = phase, ph2 = phase2;
+        const float sr = sampleRate;
+        const float vel = velocity;
+
+        // the crush's sample-and-hold and quantiser
+        const float crush = p.drumCrush + kit.addedCrush;
+        const bool crushing = crush > 0.01f;
+        const int holdSamples = crushing ? static_cast<int>(24.0f * (crush * crush)) : 0;
+        if (crushing && crush != crushAmount)
+        {
+            crushAmount = crush;
+            crushSteps = std::exp2(12.0f - 9.0f * crush);
+        }
+        const float q = crushSteps;
+        int count = crushCount;
+        float heldValue = crushHeld;
+
+        auto finish = [&](float y) {
+            if (crushing)
+            {
+                if (count < holdSamples)
+                {
+                    y = heldValue;
+                    ++count;
+                }
+                else
+                {
+                    count = 0;
+                    y = roundHalfAway(y * q) / q;
+                    heldValue = y;
+                }
+            }
+            return y * vel;
+        };
+
+        // Runs `body` (the lane's sample, given the amp level) until n samples or the voice ends.
+        auto run = [&](auto body) {
+            for (int i = 0; i < n; ++i)
+            {
+                a.step();
+                out[i] += finish(body(a.level));
+                if (a.stage == 0 && clapBursts == 0)
+                {
+                    active = false;
+                    break;
+                }
+            }
+        };
+
+        switch (type)
+        {
+            case kKick:
+            {
+                EnvRun sw(sweep), cl(click);
+                const float depth = kit.kickSweepDepth, drive = kit.kickDrive;
+                run([&](float level) {
+                    sw.step();
+                    const float inc = freq * (1.0f + sw.level * depth) / sr;
+                    const float sine = M::sin2pi(ph);
+                    ph = wrapPhase(ph + inc);
+                    cl.step();
+                    const float xx = (1.6f * sine + uniformBipolar(x) * cl.level) * drive;
+                    return level * softClip(xx);
+                });
+                sw.store(sweep);
+                cl.store(click);
+                break;
+            }
+            case kSnare:
+            {
+                EnvRun sw(sweep), cl(click);
+                const float gain = kit.snareNoiseGain;
+                const bool saturates = kit.snareSaturates;
+                run([&](float level) {
+                    sw.step();
+                    const float body = 0.6f * M::sin2pi(ph) + 0.25f * (4.0f * std::fabs(ph2 - 0.5f) - 1.0f);
+                    ph = wrapPhase(ph + freq * (1.0f + 0.6f * sw.level) / sr);
+                    ph2 = wrapPhase(ph2 + 1.48f * freq / sr);
+                    const float high = svf1.process(uniformBipolar(x)).high;
+                    cl.step();
+                    float y = level * body + cl.level * high * gain;
+                    if (saturates)
+                        y = softClip(2.2f * y);
+                    return y;
+                });
+                sw.store(sweep);
+                cl.store(click);
+                break;
+            }
+            case kClap:
+                run([&](float level) {
+                    clapTime += 1.0f / sr;
+                    float e = level;
+                    if (clapBursts > 0)
+                    {
+                        e = M::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
+                        if (clapTime > 0.033f)
+                            clapBursts = 0;
+                    }
+                    return 2.2f * e * svf1.process(uniformBipolar(x)).band;
+                });
+                break;
+            case kClosedHat:
+            case kOpenHat:
+            {
+                HatBank bank(hatPhase, hatDt);
+                run([&](float level) {
+                    const float sum = bank.next();
+                    const float xx = 0.25f * sum + 0.15f * uniformBipolar(x);
+                    const float band = svf1.process(xx).band;
+                    return 1.6f * level * svf2.process(band).high;
+                });
+                bank.store(hatPhase);
+                break;
+            }
+            case kLowTom:
+            {
+                EnvRun sw(sweep);
+                run([&](float level) {
+                    sw.step();
+                    const float y = level * M::sin2pi(ph);
+                    ph = wrapPhase(ph + freq * (1.0f + sw.level) / sr);
+                    return y;
+                });
+                sw.store(sweep);
+                break;
+            }
+            case kRim:
+            {
+                const float dt = freq / sr;
+                run([&](float level) {
+                    const float xx = blepSquare(ph, dt) + 0.4f * uniformBipolar(x);
+                    ph = wrapPhase(ph + dt);
+                    return 2.5f * level * svf1.process(xx).band;
+                });
+                break;
+            }
+            case kCowbell:
+            {
+                const float dt = freq / sr;
+                const float dt2 = 1.5f * freq / sr;
+                run([&](float level) {
+                    const float xx = 0.5f * blepSquare(ph, dt) + 0.5f * blepSquare(ph2, dt2);
+                    ph = wrapPhase(ph + dt);
+                    ph2 = wrapPhase(ph2 + dt2);
+                    return 1.4f * level * svf1.process(xx).band;
+                });
+                break;
+            }
+            default:
+                break;
+        }
+
+        a.store(amp);
+        noise = x;
+        phase = ph;
+        phase2 = ph2;
+        crushCount = count;
+        crushHeld = heldValue;
+    }
+}
+
+template <typename M>
+float DrumVoice::tickWith(const DrumParams& p) noexcept
 {
     if (!active)
         return 0.0f;
@@ -162,7 +459,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         {
             sweep.step();
             const float inc = freq * (1.0f + sweep.level * kit.kickSweepDepth) / sampleRate;
-            const float s = sinCycles(phase);
+            const float s = M::sin2pi(phase);
             phase = wrapPhase(phase + inc);
             click.step();
             const float x = (1.6f * s + uniformBipolar(noise) * click.level) * kit.kickDrive;
@@ -173,7 +470,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         case kSnare:
         {
             sweep.step();
-            const float body = 0.6f * sinCycles(phase) + 0.25f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
+            const float body = 0.6f * M::sin2pi(phase) + 0.25f * (4.0f * std::fabs(phase2 - 0.5f) - 1.0f);
             phase = wrapPhase(phase + freq * (1.0f + 0.6f * sweep.level) / sampleRate);
             phase2 = wrapPhase(phase2 + 1.48f * freq / sampleRate);
             const float high = svf1.process(uniformBipolar(noise)).high;
@@ -190,7 +487,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
             float e = amp.level;
             if (clapBursts > 0)
             {
-                e = std::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
+                e = M::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
                 if (clapTime > 0.033f)
                     clapBursts = 0;
             }
@@ -215,7 +512,7 @@ float DrumVoice::tick(const DrumParams& p) noexcept
 
         case kLowTom:
             sweep.step();
-            y = amp.level * sinCycles(phase);
+            y = amp.level * M::sin2pi(phase);
             phase = wrapPhase(phase + freq * (1.0f + sweep.level) / sampleRate);
             break;
 
@@ -256,7 +553,12 @@ float DrumVoice::tick(const DrumParams& p) noexcept
         else
         {
             crushCount = 0;
-            const float q = std::exp2(12.0f - 9.0f * crush);
+            if (crush != crushAmount)
+            {
+                crushAmount = crush;
+                crushSteps = std::exp2(12.0f - 9.0f * crush);
+            }
+            const float q = crushSteps;
             y = roundHalfAway(y * q) / q;
             crushHeld = y;
         }
@@ -267,5 +569,10 @@ float DrumVoice::tick(const DrumParams& p) noexcept
 
     return y * velocity;
 }
+
+template float DrumVoice::tickWith<ExactMaths>(const DrumParams&) noexcept;
+template float DrumVoice::tickWith<FastMaths>(const DrumParams&) noexcept;
+template void DrumVoice::render<ExactMaths>(float*, int, const DrumParams&) noexcept;
+template void DrumVoice::render<FastMaths>(float*, int, const DrumParams&) noexcept;
 
 } // namespace vlk

@@ -1,8 +1,8 @@
 #pragma once
 // One synthesised drum voice; the engine holds eight, one per drum lane.
 
-#include "sound/Primitives.h"
 #include "core/Params.h"
+#include "sound/Maths.h"
 
 #include <cstdint>
 
@@ -26,11 +26,23 @@ struct DrumVoice
     float crushHeld = 0.0f;
     int crushCount = 0;
     float hatDt[6] = {}; // per-sample increments of the six hat oscillators, fixed for the hit
+    // The crush quantiser's step count and the amount it was worked out for.
+    float crushAmount = -1.0f, crushSteps = 0.0f;
 
     // Restarts the voice as lane `laneType`; pitchOffset is in octaves.
     void trigger(int laneType, float vel, const DrumParams& p, float rate, float pitchOffset) noexcept;
-    // One sample; 0 while inactive.
-    float tick(const DrumParams& p) noexcept;
+    // One sample; 0 while inactive. The reference, with the library's maths.
+    float tick(const DrumParams& p) noexcept { return tickWith<ExactMaths>(p); }
+    template <typename M>
+    float tickWith(const DrumParams& p) noexcept;
+    // Adds n samples of this voice to out (nothing once it has died away).
+    template <typename M>
+    void render(float* out, int n, const DrumParams& p) noexcept;
 };
+
+extern template float DrumVoice::tickWith<ExactMaths>(const DrumParams&) noexcept;
+extern template float DrumVoice::tickWith<FastMaths>(const DrumParams&) noexcept;
+extern template void DrumVoice::render<ExactMaths>(float*, int, const DrumParams&) noexcept;
+extern template void DrumVoice::render<FastMaths>(float*, int, const DrumParams&) noexcept;
 
 } // namespace vlk

@@ -1,5 +1,7 @@
 #include "sound/LeadSynth.h"
 
+#include "sound/LeadSounds.h"
+
 #include "core/Random.h"
 #include "core/SoundChoices.h"
 
@@ -11,35 +13,6 @@ namespace vlk
 
 namespace
 {
-
-struct AdsrTimes
-{
-    float attack, decay, sustain, release;
-};
-
-AdsrTimes adsrTimesFor(const LeadParams& p) noexcept
-{
-    switch (p.leadMode)
-    {
-        case kVelvetEp: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f };
-        case kAnalogHaze: return { 2.0f * p.leadAtk + 0.25f, 0.8f, 0.85f, 2.0f * p.leadRel + 0.8f };
-        case kVoxFormant: return { p.leadAtk + 0.03f, 0.3f, 0.85f, p.leadRel + 0.15f };
-        case kMusicBox: return { 0.001f, 0.9f, 0.0f, 0.4f };
-        case kBrainSquare: return { 0.003f, 0.25f, 0.6f, 0.5f * p.leadRel + 0.08f };
-        case kRaveStab: return { 0.001f, 0.22f, 0.0f, 0.15f };
-        case kGlassBell: return { 0.001f, 1.6f, 0.0f, 0.8f };
-        default: return { 0.002f, 1.2f, 0.25f, p.leadRel + 0.35f }; // silent sound; any sane envelope
-    }
-}
-
-// Formant centres (Hz) of the five vowel positions.
-constexpr float kFormants[5][3] = {
-    { 730.0f, 1090.0f, 2440.0f },
-    { 530.0f, 1840.0f, 2480.0f },
-    { 270.0f, 2290.0f, 3010.0f },
-    { 570.0f, 840.0f, 2410.0f },
-    { 300.0f, 870.0f, 2240.0f },
-};
 
 float sine(float cycles) noexcept
 {
@@ -56,7 +29,7 @@ void LeadVoice::start(float midiNote, float vel, const LeadParams& p) noexcept
     velocity = vel;
     target = 440.0f * std::exp2((midiNote - 69.0f) / 12.0f);
     freq = p.leadMode == kVoxFormant ? 0.94f * target : target; // the formant voice scoops up into pitch
-    time = 0.0f;
+    age = 0;
     active = true;
 
     const AdsrTimes times = adsrTimesFor(p);
@@ -71,6 +44,7 @@ void LeadVoice::start(float midiNote, float vel, const LeadParams& p) noexcept
     adsr.releaseFactor = std::exp(-4.6f / std::max(1.0f, adsr.release * adsr.sampleRate));
 
     modEnv.start(1.0f, 0.001f, p.leadMode == kGlassBell ? 1.2f : 0.6f, sampleRate);
+    controls.ready = false;
 
     phase1 = uniform01(noise);
     phase2 = uniform01(noise);
@@ -84,25 +58,31 @@ void LeadVoice::release() noexcept
         adsr.stage = 4;
 }
 
+void LeadVoice::updateRateConstants() noexcept
+{
+    if (constRate == sampleRate)
+        return;
+    constRate = sampleRate;
+    glideCoef = 1.0f - std::exp(-1.0f / (0.045f * sampleRate));
+    vibStep = 5.2f / sampleRate;
+    secondsPerSample = 1.0 / static_cast<double>(sampleRate);
+}
+
 float LeadVoice::tick(const LeadParams& p) noexcept
 {
     if (!active)
         return 0.0f;
 
-    if (constRate != sampleRate)
-    {
-        constRate = sampleRate;
-        glideCoef = 1.0f - std::exp(-1.0f / (0.045f * sampleRate));
-        timeStep = 1.0f / sampleRate;
-        vibStep = 5.2f / sampleRate;
-    }
+    updateRateConstants();
     freq += glideCoef * (target - freq);
 
     // delayed vibrato and pitch bend
     const float v = sine(vibPhase);
-    time += timeStep;
+    ++age;
+    const double seconds = this->seconds();
+    const float t = static_cast<float>(seconds);
     vibPhase = wrapPhase(vibPhase + vibStep);
-    const float ramp = time <= 0.25f ? 4.0f * time : 1.0f;
+    const float ramp = t <= 0.25f ? 4.0f * t : 1.0f;
     const float pitchFactor = std::exp2((0.6f * v * p.leadVib * ramp + 2.0f * p.bend) / 12.0f);
 
     switch (adsr.stage)
@@ -136,7 +116,6 @@ float LeadVoice::tick(const LeadParams& p) noexcept
     }
 
     const float dt = freq * pitchFactor / sampleRate;
-    const float t = time;
     float y = 0.0f;
 
     switch (p.leadMode)
@@ -151,7 +130,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             phase1 = wrapPhase(pm + dt);
             phase2 = wrapPhase(phase2 + dt);
             phase3 = wrapPhase(phase3 + 14.0f * dt);
-            y = (0.8f * carrier + tine) * (1.0f + 0.25f * p.leadVib * sine(4.5f * t));
+            y = (0.8f * carrier + tine) * (1.0f + 0.25f * p.leadVib * sine(leadModulationCycles(seconds, 4.5)));
             break;
         }
 
@@ -168,14 +147,15 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             phase2 = wrapPhase(phase2 + dt2);
             phase3 = wrapPhase(phase3 + dt3);
             const float x = 0.4f * (saw1 + saw2 + 0.5f * saw3);
-            svf.set(300.0f + 4000.0f * p.leadBright + 600.0f * std::sin(0.7f * t), 1.0f / 0.8f, sampleRate);
+            svf.set(300.0f + 4000.0f * p.leadBright + 600.0f * sine(leadModulationCycles(seconds, kHazeDriftHz)),
+                    1.0f / 0.8f, sampleRate);
             y = svf.process(x).low;
             break;
         }
 
         case kVoxFormant:
         {
-            float w = p.leadVowel + 0.18f * sine(0.8f * t);
+            float w = p.leadVowel + 0.18f * sine(leadModulationCycles(seconds, 0.8));
             if (t < 0.12f)
                 w += (0.12f - t) * 2.0f;
             w = std::clamp(w, 0.0f, 0.999f) * 4.0f;
@@ -213,7 +193,7 @@ float LeadVoice::tick(const LeadParams& p) noexcept
 
         case kBrainSquare:
         {
-            const float pw = 0.5f + 0.35f * sine(t * (0.5f + 6.0f * p.leadVib));
+            const float pw = 0.5f + 0.35f * sine(leadModulationCycles(seconds, brainPulseRate(p)));
             const float dt2 = 2.0f * dt * (1.0f + 0.004f * p.leadDetune);
             const float x = 0.6f * blepPulse(phase1, dt, pw) + 0.25f * blepSquare(phase2, dt2);
             phase1 = wrapPhase(phase1 + dt);
@@ -315,10 +295,61 @@ void LeadSynth::releaseAll() noexcept
 
 float LeadSynth::tick(const LeadParams& p) noexcept
 {
+    ++clock;
     float sum = 0.0f;
     for (LeadVoice& v : voices)
         sum += v.tick(p);
     return sum;
+}
+
+bool LeadSynth::anyActive() const noexcept
+{
+    for (const LeadVoice& v : voices)
+        if (v.active)
+            return true;
+    return false;
+}
+
+template <>
+void LeadSynth::render<ExactMaths>(float* out, int n, const LeadParams& p) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = tick(p);
+}
+
+template <>
+void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept
+{
+    constexpr int kRun = 256;
+    for (int done = 0; done < n; done += kRun)
+    {
+        const int run = std::min(kRun, n - done);
+        simd::F4 acc[kRun];
+        for (int i = 0; i < run; ++i)
+            acc[i] = simd::F4(0.0f);
+        // Four voices at a time; a group with no voice sounding costs nothing.
+        for (int group = 0; group < kVoices; group += 4)
+        {
+            LeadVoice* const four[4] = { &voices[group], &voices[group + 1], &voices[group + 2], &voices[group + 3] };
+            if (four[0]->active || four[1]->active || four[2]->active || four[3]->active)
+                renderLeadLanes(four, acc, run, clock, p);
+        }
+        clock += run;
+        // Each sample's lanes summed, four samples at a time.
+        float* o = out + done;
+        int i = 0;
+        for (; i + 4 <= run; i += 4)
+        {
+            simd::F4 a, b, c, d;
+            alignas(16) float rows[4][4];
+            for (int k = 0; k < 4; ++k)
+                acc[i + k].store(rows[k]);
+            simd::transpose(rows[0], rows[1], rows[2], rows[3], a, b, c, d);
+            ((a + b) + (c + d)).store(o + i);
+        }
+        for (; i < run; ++i)
+            o[i] = simd::sum(acc[i]);
+    }
 }
 
 } // namespace vlk

@@ -1,8 +1,8 @@
 #pragma once
 // The eight-voice lead synthesiser with seven sounds.
 
-#include "sound/Primitives.h"
 #include "core/Params.h"
+#include "sound/Maths.h"
 
 #include <cstdint>
 
@@ -25,7 +25,10 @@ struct LeadVoice
     float freq = 440.0f, target = 440.0f;
     float note = 0.0f;
     float velocity = 0.0f;
-    float time = 0.0f;
+    // Samples since the note started. The note's slow modulations (tremolo,
+    // drift, vowel wobble, pulse width) are read from it in double precision,
+    // so they keep their rates however long a note is held.
+    std::int64_t age = 0;
     bool active = false;
     float phase1 = 0.0f, phase2 = 0.0f, phase3 = 0.0f, phase4 = 0.0f, vibPhase = 0.0f;
     Adsr adsr;
@@ -35,12 +38,29 @@ struct LeadVoice
     float held = 0.0f;
     int holdCount = 0;
     // Rate-dependent constants and the rate they were worked out for.
-    float constRate = 0.0f, glideCoef = 0.0f, timeStep = 0.0f, vibStep = 0.0f;
+    float constRate = 0.0f, glideCoef = 0.0f, vibStep = 0.0f;
+    double secondsPerSample = 0.0;
+
+    // The fast path's slow modulations (tremolo or pulse width, and the filter
+    // coefficients) where they stand now and their change per sample until the
+    // next control point; worked out afresh after each start.
+    struct Controls
+    {
+        bool ready = false;
+        std::int64_t nextAt = -1; // the synth's sample the `Next` values are for
+        float shape = 0.0f, shapeStep = 0.0f, shapeNext = 0.0f;
+        float coef[3][3] = {}, coefStep[3][3] = {}, coefNext[3][3] = {};
+    } controls;
 
     void start(float midiNote, float vel, const LeadParams& p) noexcept;
+    // One sample, with the library's maths: the reference for the synth's fast path.
     float tick(const LeadParams& p) noexcept;
     // Moves a sounding voice into its release stage.
     void release() noexcept;
+    // Seconds since the note started, as the modulations read it.
+    double seconds() const noexcept { return static_cast<double>(age) * secondsPerSample; }
+    // Works out the rate-dependent constants when the rate has changed.
+    void updateRateConstants() noexcept;
 };
 
 struct LeadSynth
@@ -49,6 +69,9 @@ struct LeadSynth
     LeadVoice voices[kVoices];
     float sampleRate = 48000.0f;
     int roundRobin = 0;
+    // Samples rendered so far. The fast path's control points fall on multiples
+    // of its control interval, so runs of any length give the same samples.
+    std::int64_t clock = 0;
 
     void prepare(float rate) noexcept;
     // Lowest inactive voice, else the round-robin voice (the counter then advances).
@@ -59,8 +82,23 @@ struct LeadSynth
     void noteOff(float midiNote) noexcept;
     // Every voice that is not idle goes into release.
     void releaseAll() noexcept;
-    // Sum of the eight voices.
+    // Sum of the eight voices, one sample, with the library's maths.
     float tick(const LeadParams& p) noexcept;
+    bool anyActive() const noexcept;
+    // Writes n samples of the sum of the eight voices to out. With FastMaths the
+    // voices run four at a time side by side (LeadLanes.cpp).
+    template <typename M>
+    void render(float* out, int n, const LeadParams& p) noexcept;
 };
+
+template <>
+void LeadSynth::render<ExactMaths>(float* out, int n, const LeadParams& p) noexcept;
+template <>
+void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept;
+
+// Renders four voices side by side (LeadLanes.cpp) from sample `clock` of the
+// synth: acc[i] gathers sample i of each voice in its own lane, added to what is there.
+void renderLeadLanes(LeadVoice* const voices[4], simd::F4* acc, int n, std::int64_t clock,
+                     const LeadParams& p) noexcept;
 
 } // namespace vlk

@@ -1,12 +1,24 @@
 #pragma once
-// The master effects chain: levels and sends, tape echo, reverb, build
-// riser, drop, stutter, DJ filter, crush, drive, DC blocker and limiter.
+// The master bus: part levels and effect sends, then the effect units in
+// order: tape echo, reverb, build and drop, stutter, DJ filter, rate and bit
+// crush, drive, DC blocker and limiter. MixBus only wires the units; each
+// reads only its own settings.
 
-#include "sound/Primitives.h"
 #include "core/Params.h"
+#include "sound/Maths.h"
+#include "sound/fx/BitCrush.h"
+#include "sound/fx/BuildDrop.h"
+#include "sound/fx/DcBlocker.h"
+#include "sound/fx/DjFilter.h"
+#include "sound/fx/Drive.h"
+#include "sound/fx/Limiter.h"
+#include "sound/fx/RateCrush.h"
+#include "sound/fx/Reverb.h"
+#include "sound/fx/Stutter.h"
+#include "sound/fx/TapeEcho.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace vlk
 {
@@ -20,77 +32,91 @@ struct MixSources
     float leadSum = 0.0f; // sum of the eight lead voices
 };
 
-// Performance state the bus reads (and, for drop, writes).
-struct BusControl
+// The same for a run of samples. `silent` promises that every source is zero
+// throughout (no voice sounding), which lets a bus with nothing left ringing
+// skip its work.
+struct MixBlock
 {
-    bool build = false;
-    float buildTime = 0.0f;
-    float drop = 0.0f;
+    const float* drumSum;
+    const float* acid;
+    const float* bass;
+    const float* leadSum;
+    bool silent = false;
 };
+
+// Performance state the bus reads (and, for the build time and drop, moves on).
+using BusControl = fx::BuildState;
 
 class MixBus
 {
 public:
+    static constexpr int kMaxBlock = 256;
+
     // Sizes and clears every buffer for the rate. Allocates: call outside the audio callback.
     void prepare(float sampleRate);
+    // One frame with the library's maths: the reference.
     void render(const MixSources& in, const Params& p, float bpm, BusControl& ctl, float& left, float& right) noexcept;
+    // n frames (any n); writes left and right.
+    template <typename M>
+    void renderBlock(const MixBlock& in, int n, const Params& p, float bpm, BusControl& ctl, float* left,
+                     float* right) noexcept;
 
-    void startStutter(float stutLenBeats, float bpm) noexcept;
-    void stopStutter() noexcept;
+    void startStutter(float stutLenBeats, float bpm) noexcept { stutter.start(stutLenBeats, bpm); }
+    void stopStutter() noexcept { stutter.stop(); }
 
     // Inspection, for tests and the editor.
     float sampleRate() const noexcept { return sr; }
-    std::size_t echoLength() const noexcept { return echoL.size(); }
-    std::size_t stutterLength() const noexcept { return stutL.size(); }
+    std::size_t echoLength() const noexcept { return echo.length(); }
+    std::size_t stutterLength() const noexcept { return stutter.length(); }
     float echoDelaySamples(const Params& p, float bpm) const noexcept;
-    int stutterLoopLength() const noexcept { return stutLoopLen; }
-    bool stutterOn() const noexcept { return stutOn; }
-    float limiterGain() const noexcept { return limGain; }
+    int stutterLoopLength() const noexcept { return stutter.loopLength(); }
+    bool stutterOn() const noexcept { return stutter.isOn(); }
+    float limiterGain() const noexcept { return limiter.currentGain(); }
     // True when no state of the bus (delay lines, filters, held samples) holds a subnormal value.
     bool denormalFree() const noexcept;
+    // Frames the bus skipped because nothing was left to sound, and frames it
+    // silenced because they were not finite.
+    std::int64_t framesSkipped() const noexcept { return skipped; }
+    std::int64_t framesContained() const noexcept { return contained; }
+
+    // Skipping silence is exact, so only tests turn it off, to show just that.
+    bool skipsSilence = true;
 
 private:
     float sr = 48000.0f;
+    bool prepared = false;
+    bool clean = true; // nothing has run through the units since they were cleared
+    std::int64_t skipped = 0, contained = 0;
 
-    // echo
-    std::vector<float> echoL, echoR;
-    std::uint32_t echoMask = 0;
-    std::uint32_t echoWrite = 0;
-    float wow1 = 0.0f, wow2 = 0.0f;
-    float echoLpL = 0.0f, echoLpR = 0.0f, echoHpL = 0.0f, echoHpR = 0.0f;
-    OnePoleCoef echoLpTone, echoHpTone;
+    fx::TapeEcho echo;
+    fx::Reverb reverb;
+    fx::BuildDrop buildDrop;
+    fx::Stutter stutter;
+    fx::DjFilter dj;
+    fx::RateCrush rateCrush;
+    fx::BitCrush bitCrush;
+    fx::Drive drive;
+    fx::DcBlocker dc;
+    fx::Limiter limiter;
 
-    // reverb
-    std::vector<float> ap[2];
-    int apPos[2] = { 0, 0 };
-    std::vector<float> comb[4];
-    int combPos[4] = { 0, 0, 0, 0 };
-    float damp[4] = { 0, 0, 0, 0 };
+    // Scratch for one run of at most kMaxBlock frames.
+    float dry[kMaxBlock], echoIn[kMaxBlock], revIn[kMaxBlock];
+    float echoL[kMaxBlock], echoR[kMaxBlock], revL[kMaxBlock], revR[kMaxBlock], djAmount[kMaxBlock];
 
-    // build riser
-    Svf riser;
-    std::uint32_t buildNoise = 99u;
-
-    // stutter
-    std::vector<float> stutL, stutR;
-    int stutWrite = 0;
-    int stutStart = 0;
-    int stutOffset = 0;
-    int stutLoopLen = 32;
-    bool stutOn = false;
-    float stutMix = 0.0f;
-
-    // DJ filter
-    Svf djL, djR;
-
-    // rate crush
-    float crushHeldL = 0.0f, crushHeldR = 0.0f;
-    int crushCount = 0;
-
-    // DC blocker
-    float dcL = 0.0f, dcR = 0.0f, dcCoef = 0.0f;
-
-    float limGain = 1.0f;
+    template <typename M>
+    void renderRun(const MixBlock& in, int n, const Params& p, float bpm, BusControl& ctl, float* left,
+                   float* right) noexcept;
+    template <typename M>
+    void chain(int from, int n, const Params& p, float bpm, BusControl& ctl, float* left, float* right) noexcept;
+    bool quiet(const BusControl& ctl) const noexcept;
+    void skip(int n, const Params& p, float bpm, BusControl& ctl) noexcept;
+    // Clears every line and filter of the units, as after prepare.
+    void clearSound() noexcept;
 };
+
+extern template void MixBus::renderBlock<ExactMaths>(const MixBlock&, int, const Params&, float, BusControl&, float*,
+                                                     float*) noexcept;
+extern template void MixBus::renderBlock<FastMaths>(const MixBlock&, int, const Params&, float, BusControl&, float*,
+                                                    float*) noexcept;
 
 } // namespace vlk

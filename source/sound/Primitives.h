@@ -2,6 +2,7 @@
 // Small sound building blocks shared by every voice and the mix bus.
 
 #include "core/Constants.h"
+#include "sound/Approx.h"
 
 #include <cfloat>
 #include <cmath>
@@ -16,6 +17,18 @@ namespace vlk
 inline float flushDenormal(float x) noexcept
 {
     return std::fabs(x) < FLT_MIN ? x * 0.0f : x;
+}
+
+// Below this level a decaying effect tail is taken as silence (about -400 dB).
+// With flush-to-zero on, a tail that only ever shrinks by a factor can stick a
+// hair above the smallest normal float, where its decrement underflows to
+// nothing; ending tails here instead is far below anything a float output can
+// carry next to sound, and lets the bus tell when it holds nothing but zeros.
+constexpr float kSilenceFloor = 1e-20f;
+
+inline float settle(float x) noexcept
+{
+    return std::fabs(x) < kSilenceFloor ? 0.0f : x;
 }
 
 // Attack/decay envelope. Decay time is the time to fall by 4.6 nepers.
@@ -84,18 +97,44 @@ struct Svf
     // Cut-off limited only above, to 0.45 x sampleRate.
     void setCeilingOnly(float cutoff, float damping, float sampleRate) noexcept
     {
+        if (! changes(cutoff, damping, sampleRate))
+            return;
+        g = std::tan(kPi * setCutoff / sampleRate);
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    // As set, with the tangent from approx::tanPi: with g = num / den the three
+    // coefficients share one division (a1 = den^2 / D, a2 = num den / D,
+    // a3 = num^2 / D with D = den^2 + num^2 + k num den).
+    void setApprox(float cutoff, float damping, float sampleRate) noexcept
+    {
+        if (cutoff < 10.0f)
+            cutoff = 10.0f;
+        if (! changes(cutoff, damping, sampleRate))
+            return;
+        float num, den;
+        approx::tanPi(setCutoff / sampleRate, num, den);
+        const float inv = 1.0f / (den * den + num * num + damping * num * den);
+        a1 = den * den * inv;
+        a2 = num * den * inv;
+        a3 = num * num * inv;
+        g = num / den;
+    }
+
+    // Limits the cut-off above and remembers the request; false when nothing changed.
+    bool changes(float cutoff, float damping, float sampleRate) noexcept
+    {
         const float ceiling = 0.45f * sampleRate;
         if (cutoff > ceiling)
             cutoff = ceiling;
         if (cutoff == setCutoff && damping == k && sampleRate == setRate)
-            return;
+            return false;
         setCutoff = cutoff;
         setRate = sampleRate;
         k = damping;
-        g = std::tan(kPi * cutoff / sampleRate);
-        a1 = 1.0f / (1.0f + g * (g + k));
-        a2 = g * a1;
-        a3 = g * a2;
+        return true;
     }
 
     Out process(float x) noexcept

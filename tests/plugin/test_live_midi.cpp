@@ -317,7 +317,7 @@ TEST(LiveMidi, AcidAccentAboveVelocity108)
         r.send({ on(1, 45, c.velocity) });
         EXPECT_TRUE(r.e.acid.gateOpen());
         if (c.accented)
-            EXPECT_FLOAT_EQ(r.e.acid.accentAmt, r.e.params.acidAcc);
+            EXPECT_FLOAT_EQ(r.e.acid.accentAmt, r.e.params.acid.acidAcc);
         else
             EXPECT_EQ(r.e.acid.accentAmt, 0.0f);
     }
@@ -422,12 +422,12 @@ TEST(LiveMidi, ModWheelOpensTheAcidFilterFromTheNextBlock)
     r.send({});
 
     r.send({ MidiMessage::controllerEvent(3, 1, 127) });
-    EXPECT_FLOAT_EQ(r.e.params.acidCut, 0.7f); // this block was set up before the wheel moved
+    EXPECT_FLOAT_EQ(r.e.params.acid.acidCut, 0.7f); // this block was set up before the wheel moved
     r.send({});
-    EXPECT_FLOAT_EQ(r.e.params.acidCut, 1.0f); // 0.7 + 0.6, clamped
+    EXPECT_FLOAT_EQ(r.e.params.acid.acidCut, 1.0f); // 0.7 + 0.6, clamped
     EXPECT_FLOAT_EQ(parameterValue(r.p, "acidCut"), 0.7f);
 
     r.send({ MidiMessage::controllerEvent(3, 1, 0) });
     r.send({});
-    EXPECT_FLOAT_EQ(r.e.params.acidCut, 0.7f);
+    EXPECT_FLOAT_EQ(r.e.params.acid.acidCut, 0.7f);
 }

@@ -152,14 +152,14 @@ TEST(ProcessorFrame, ModWheelOpensTheAcidFilterFromTheNextBlockWithoutTouchingTh
     const auto cc = [](int value) { return juce::MidiMessage::controllerEvent(1, 1, value); };
 
     render(*p, 64, 64, { { 0, cc(127) } });
-    EXPECT_FLOAT_EQ(p->engine.params.acidCut, 0.7f); // the block that carried the message
+    EXPECT_FLOAT_EQ(p->engine.params.acid.acidCut, 0.7f); // the block that carried the message
     render(*p, 64, 64);
-    EXPECT_FLOAT_EQ(p->engine.params.acidCut, 1.0f); // 0.7 + 0.6, clamped
+    EXPECT_FLOAT_EQ(p->engine.params.acid.acidCut, 1.0f); // 0.7 + 0.6, clamped
     EXPECT_FLOAT_EQ(p->parameters.getRawParameterValue("acidCut")->load(), 0.7f);
 
     render(*p, 64, 64, { { 0, cc(32) } });
     render(*p, 64, 64);
-    EXPECT_NEAR(p->engine.params.acidCut, 0.7f + 32.0f / 127.0f * 0.6f, 1e-6f);
+    EXPECT_NEAR(p->engine.params.acid.acidCut, 0.7f + 32.0f / 127.0f * 0.6f, 1e-6f);
 }
 
 TEST(ProcessorFrame, EveryBlockAppliesTheHostParameters)

@@ -11,8 +11,8 @@
 namespace
 {
 
+using vlk::AcidParams;
 using vlk::AcidVoice;
-using vlk::Params;
 
 AcidVoice preparedVoice(float rate = 48000.0f)
 {
@@ -21,7 +21,7 @@ AcidVoice preparedVoice(float rate = 48000.0f)
     return v;
 }
 
-std::vector<float> render(AcidVoice& v, const Params& p, int n)
+std::vector<float> render(AcidVoice& v, const AcidParams& p, int n)
 {
     std::vector<float> out;
     for (int i = 0; i < n; ++i)
@@ -31,7 +31,7 @@ std::vector<float> render(AcidVoice& v, const Params& p, int n)
 
 TEST(AcidVoice, AccentChargeBuildsOverARunAndDropsOnAPlainNote)
 {
-    Params p;
+    AcidParams p;
     p.acidAcc = 0.7f;
     AcidVoice v = preparedVoice();
     const float expected[] = { 0.6f, 0.96f, 1.0f, 1.0f };
@@ -50,7 +50,7 @@ TEST(AcidVoice, AccentChargeBuildsOverARunAndDropsOnAPlainNote)
 TEST(AcidVoice, AnAccentAloneOpensTheFilterAndRaisesTheLevel)
 {
     // No envelope depth and no resonance: whatever opens the filter is the accent.
-    Params p;
+    AcidParams p;
     p.acidDrive = 0.0f;
     p.acidEnv = 0.0f;
     p.acidRes = 0.0f;
@@ -73,7 +73,7 @@ TEST(AcidVoice, AnAccentAloneOpensTheFilterAndRaisesTheLevel)
 
 TEST(AcidVoice, SlideGlidesOnlyWhileTheGateIsOpen)
 {
-    Params p;
+    AcidParams p;
     AcidVoice v = preparedVoice();
     v.noteOn(110.0f, false, false, p);
     render(v, p, 500);
@@ -100,7 +100,7 @@ TEST(AcidVoice, SlideGlidesOnlyWhileTheGateIsOpen)
 
 TEST(AcidVoice, AccentedSlideGlidesButRestartsTheFilterWithTheShortDecay)
 {
-    Params p;
+    AcidParams p;
     p.acidDec = 0.5f;
     AcidVoice v = preparedVoice();
     v.noteOn(110.0f, false, false, p);
@@ -117,7 +117,7 @@ TEST(AcidVoice, AccentedSlideGlidesButRestartsTheFilterWithTheShortDecay)
 
 TEST(AcidVoice, ClosingTheGateFadesFromTheRecentPeak)
 {
-    Params p;
+    AcidParams p;
     p.acidDrive = 0.0f;
     AcidVoice v = preparedVoice();
     v.noteOn(110.0f, false, false, p);
@@ -139,7 +139,7 @@ TEST(AcidVoice, WaveControlOutsideItsRangeActsAsTheNearestEnd)
     } cases[] = { { -0.5f, 0.0f }, { 1.7f, 1.0f } };
     for (const auto& c : cases)
     {
-        Params a, b;
+        AcidParams a, b;
         a.acidWave = c.outside;
         b.acidWave = c.inside;
         AcidVoice va = preparedVoice(), vb = preparedVoice();
@@ -153,7 +153,7 @@ TEST(AcidVoice, WaveControlOutsideItsRangeActsAsTheNearestEnd)
 
 TEST(AcidVoice, SelfOscillationAtFullResonanceStaysBounded)
 {
-    Params p;
+    AcidParams p;
     p.acidRes = 1.0f;
     p.acidAcc = 1.0f;
     p.acidCut = 1.0f;
@@ -178,7 +178,7 @@ TEST(AcidVoice, CachedCoefficientsLeaveTheOutputUnchanged)
 {
     // One voice keeps its glide and high-pass coefficients between samples; the other
     // is made to work them out afresh on every sample.
-    Params p;
+    AcidParams p;
     AcidVoice cached = preparedVoice(44100.0f), fresh = preparedVoice(44100.0f);
     for (int n = 0; n < 24; ++n)
     {

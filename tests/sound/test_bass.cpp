@@ -12,12 +12,12 @@
 namespace
 {
 
+using vlk::BassParams;
 using vlk::BassVoice;
-using vlk::Params;
 
 std::vector<float> playNote(int mode, float velocity, int samples, float rate = 48000.0f)
 {
-    Params p;
+    BassParams p;
     p.bassMode = mode;
     p.bassDrive = 0.0f;
     BassVoice v;
@@ -59,7 +59,7 @@ TEST(BassVoice, EveryPitchChangeIsGlidedEvenWithGlideAtZero)
 {
     for (const float glide : { 0.0f, 1.0f })
     {
-        Params p;
+        BassParams p;
         p.bassGlide = glide;
         BassVoice v;
         v.prepare(48000.0f);
@@ -75,7 +75,7 @@ TEST(BassVoice, EveryPitchChangeIsGlidedEvenWithGlideAtZero)
 
 TEST(BassVoice, SlideOnAClosedGateRestartsAndJumps)
 {
-    Params p;
+    BassParams p;
     BassVoice v;
     v.prepare(48000.0f);
     v.noteOn(55.0f, false, 0.8f, p);
@@ -106,7 +106,7 @@ TEST(BassVoice, EnvelopeTimesDependOnTheSound)
     } cases[] = { { vlk::kSub, 0.35f, 0.03f }, { vlk::kReese, 0.35f, 0.03f }, { vlk::kRubberWah, 0.28f, 0.09f }, { vlk::kSlap, 0.12f, 0.03f }, { vlk::kFmBass, 0.35f, 0.03f } };
     for (const auto& c : cases)
     {
-        Params p;
+        BassParams p;
         p.bassMode = c.mode;
         BassVoice v;
         v.prepare(44100.0f);
@@ -119,7 +119,7 @@ TEST(BassVoice, EnvelopeTimesDependOnTheSound)
 
 TEST(BassVoice, ReleaseFallsWithASixtyMillisecondTimeConstant)
 {
-    Params p;
+    BassParams p;
     BassVoice v;
     v.prepare(96000.0f);
     v.noteOn(55.0f, false, 1.0f, p);
@@ -136,7 +136,7 @@ TEST(BassVoice, SubAndFmIgnoreTheToneKnob)
 {
     for (const int mode : { vlk::kSub, vlk::kFmBass })
     {
-        Params a, b;
+        BassParams a, b;
         a.bassMode = b.bassMode = mode;
         a.bassCut = 0.0f;
         b.bassCut = 1.0f;
@@ -154,7 +154,7 @@ TEST(BassVoice, CachedCoefficientsLeaveTheOutputUnchanged)
 {
     for (int mode = vlk::kSub; mode <= vlk::kFmBass; ++mode)
     {
-        Params p;
+        BassParams p;
         p.bassMode = mode;
         BassVoice cached, fresh;
         cached.prepare(22050.0f);

@@ -2,6 +2,7 @@
 // the sounds' sustain behaviour.
 
 #include "core/SoundChoices.h"
+#include "sound/LeadSounds.h"
 #include "sound/LeadSynth.h"
 #include "SoundSupport.h"
 
@@ -45,7 +46,7 @@ TEST(LeadSynth, NinthNoteStealsInRoundRobinOrderRegardlessOfAge)
     {
         s.noteOn(static_cast<float>(80 + n), 0.8f, p);
         EXPECT_EQ(s.voices[n].note, static_cast<float>(80 + n)) << "steal " << n;
-        EXPECT_EQ(s.voices[n].time, 0.0f);
+        EXPECT_EQ(s.voices[n].age, 0); // the stolen voice's note clock restarts
         run(s, p, 100);
     }
     // a voice in its release is still busy: the counter keeps going
@@ -227,3 +228,42 @@ TEST(LeadSynth, CachedCoefficientsLeaveTheOutputUnchanged)
 }
 
 } // namespace
+
+TEST(LeadSynth, ANoteHeldTenMinutesKeepsItsModulationRates)
+{
+    // The tremolo, drift, vowel wobble and pulse width are read from the note's
+    // own clock. Held for ten minutes, the clock must still tell the time to the
+    // sample: a float seconds counter runs 10 % fast after a minute and stops
+    // altogether after about eight.
+    LeadParams p;
+    p.leadMode = vlk::kVoxFormant;
+    LeadSynth s = preparedSynth();
+    s.noteOn(60.0f, 0.8f, p);
+    constexpr std::int64_t kTenMinutes = 600LL * 48000;
+    std::vector<float> out(48000);
+    float lastMinute = 0.0f;
+    for (std::int64_t done = 0; done < kTenMinutes; done += 48000)
+    {
+        s.render<vlk::FastMaths>(out.data(), 48000, p);
+        if (done >= kTenMinutes - 48000)
+            lastMinute = static_cast<float>(vlktest::rms(out));
+    }
+    const LeadVoice& v = s.voices[0];
+    ASSERT_TRUE(v.active);
+    EXPECT_EQ(v.age, kTenMinutes);
+    EXPECT_DOUBLE_EQ(v.seconds(), 600.0);
+    // the 0.8 Hz vowel wobble is exactly 480 cycles in
+    EXPECT_EQ(vlk::leadModulationCycles(v.seconds(), 0.8), 0.0f);
+    EXPECT_GT(lastMinute, 0.01f); // still sounding, held at its sustain
+
+    // One more second: the engine's path and the reference voice sample by
+    // sample still agree on where the wobble is.
+    LeadSynth one = preparedSynth();
+    one.voices[0] = v;
+    LeadVoice exact = v;
+    std::vector<float> a(48000), b(48000);
+    one.render<vlk::FastMaths>(a.data(), 48000, p);
+    for (float& y : b)
+        y = exact.tick(p);
+    EXPECT_LT(vlktest::differenceDb(a, b), -60.0);
+}

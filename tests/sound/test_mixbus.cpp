@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -470,3 +471,63 @@ TEST(MixBus, BuildAtItsStartChangesNothing)
 }
 
 } // namespace
+
+// ---- a frame that is not finite ------------------------------------------------------
+
+TEST(MixBus, ANonFiniteFrameClearsTheBusAndPlaysAsSilence)
+{
+    // Echo, reverb and stutter all busy when the bad frame arrives; afterwards the
+    // bus must sound exactly like one just prepared and fed what follows.
+    const float faults[] = { std::nanf(""), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
+    for (const float fault : faults)
+    {
+        Params p;
+        p.revMix = 0.6f;
+        p.echoMix = 0.6f;
+        p.filter = -0.4f;
+        p.crushRate = 0.4f;
+        MixBus hit, fresh;
+        hit.prepare(48000.0f);
+        fresh.prepare(48000.0f);
+        BusControl ctlHit, ctlFresh;
+        const SourceFn before = noiseDrums(0.5f, 7u), after = sineDrums(330.0, 48000.0, 0.4f);
+        render(hit, p, 120.0f, ctlHit, 24000, before);
+
+        MixSources bad = drums(0.3f);
+        bad.leadSum = fault;
+        float l = 1.0f, r = 1.0f;
+        hit.render(bad, p, 120.0f, ctlHit, l, r);
+        EXPECT_EQ(l, 0.0f);
+        EXPECT_EQ(r, 0.0f);
+        EXPECT_EQ(hit.framesContained(), 1);
+
+        const Stereo a = render(hit, p, 120.0f, ctlHit, 48000, after);
+        const Stereo b = render(fresh, p, 120.0f, ctlFresh, 48000, after);
+        EXPECT_EQ(a.left, b.left) << fault;
+        EXPECT_EQ(a.right, b.right) << fault;
+        EXPECT_GT(vlktest::rms(a.left), 0.01);
+    }
+}
+
+TEST(MixBus, ANonFiniteFrameInsideARunSilencesOnlyThatFrame)
+{
+    Params p;
+    MixBus bus;
+    bus.prepare(48000.0f);
+    BusControl ctl;
+    std::vector<float> drumsIn(64, 0.25f), zeros(64, 0.0f), left(64), right(64);
+    drumsIn[20] = std::nanf("");
+    const vlk::MixBlock block { drumsIn.data(), zeros.data(), zeros.data(), zeros.data(), false };
+    bus.renderBlock<vlk::FastMaths>(block, 64, p, 120.0f, ctl, left.data(), right.data());
+    EXPECT_EQ(bus.framesContained(), 1);
+    EXPECT_EQ(left[20], 0.0f);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
+        if (i != 20)
+        {
+            EXPECT_NE(left[i], 0.0f) << i;
+        }
+    }
+}

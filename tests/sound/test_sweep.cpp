@@ -96,7 +96,7 @@ std::vector<Case> parameterCases()
                                   p.echoHeads = heads;
                                   p.drum.kit = kit;
                                   p.lead.leadMode = heads == 7 ? 2 : 4;
-                                  p.bassMode = kit;
+                                  p.bass.bassMode = kit;
                               },
                               0.5 });
     cases.push_back({ "all min", allFloats(false), 0.5 });
@@ -154,8 +154,8 @@ struct Rig
                     drums[lane].trigger(lane, (s + lane) % 4 == 0 ? 1.0f : 0.7f, p.drum, rate, (uniform() - 0.5f) * 0.02f);
             }
             const int note = kNotes[s % 9];
-            acid.noteOn(hz(note, p.acidTune), s % 4 == 1, s % 3 == 0, p);
-            bass.noteOn(hz(kNotes[(s + 4) % 9], p.bassTune), s % 5 == 2, 0.3f + 0.7f * uniform(), p);
+            acid.noteOn(hz(note, p.acid.acidTune), s % 4 == 1, s % 3 == 0, p.acid);
+            bass.noteOn(hz(kNotes[(s + 4) % 9], p.bass.bassTune), s % 5 == 2, 0.3f + 0.7f * uniform(), p.bass);
             if (s % 2 == 0)
                 for (int k = 0; k < 4; ++k)
                     lead.noteOn(static_cast<float>(kNotes[(s + 2 * k) % 9]), 0.5f + 0.5f * uniform(), p.lead);
@@ -200,9 +200,9 @@ struct Rig
             check(std::isfinite(y) && std::fabs(y) < kVoiceBound, caseName + ": drum " + std::to_string(lane), y);
             in.drumSum += y;
         }
-        in.acid = acid.tick(p);
+        in.acid = acid.tick(p.acid);
         check(std::isfinite(in.acid) && std::fabs(in.acid) < kVoiceBound, caseName + ": acid", in.acid);
-        in.bass = bass.tick(p);
+        in.bass = bass.tick(p.bass);
         check(std::isfinite(in.bass) && std::fabs(in.bass) < kVoiceBound, caseName + ": bass", in.bass);
         in.leadSum = lead.tick(p.lead);
         check(std::isfinite(in.leadSum) && std::fabs(in.leadSum) < kLeadSumBound, caseName + ": lead", in.leadSum);

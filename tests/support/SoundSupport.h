@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <cstddef>
 #include <vector>
 
@@ -53,6 +54,22 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& x)
         power[k] = std::norm(acc);
     }
     return power;
+}
+
+// How far `other` is from `reference`: RMS of the difference over RMS of the
+// reference, in dB (-inf when they are equal). Both must be the same length.
+inline double differenceDb(const std::vector<float>& other, const std::vector<float>& reference)
+{
+    double diff = 0.0, ref = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+    {
+        const double d = static_cast<double>(other[i]) - reference[i];
+        diff += d * d;
+        ref += static_cast<double>(reference[i]) * reference[i];
+    }
+    if (diff == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    return 10.0 * std::log10(diff / ref);
 }
 
 } // namespace vlktest

@@ -2,6 +2,9 @@
 
 #include "ExportSupport.h"
 #include "ProcessorDriver.h"
+#include "ToolRunner.h"
+#include "WavSupport.h"
+#include "plugin/ParamTable.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,48 +13,17 @@
 
 using namespace vlktest;
 
-namespace
-{
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-Run runTool(const juce::StringArray& args)
-{
-    juce::StringArray command;
-    command.add(VELKOR_RENDER_PATH);
-    command.addArray(args);
-
-    Run run;
-    juce::ChildProcess process;
-    if (! process.start(command))
-    {
-        ADD_FAILURE() << "could not start " << VELKOR_RENDER_PATH;
-        return run;
-    }
-    run.output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish(120000))
-        ADD_FAILURE() << "velkor-render did not finish";
-    run.exitCode = static_cast<int>(process.getExitCode());
-    return run;
-}
-
-bool sameFileBytes(const juce::File& a, const juce::File& b)
-{
-    juce::MemoryBlock x, y;
-    return a.loadFileAsData(x) && b.loadFileAsData(y) && x.getSize() > 0 && x == y;
-}
-
-} // namespace
-
 TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
 {
     ScratchFolder scratch;
     const auto wav = scratch.file("a.wav").getFullPathName();
     const auto pack = scratch.file("pack").getFullPathName();
+    const auto midiOnly = scratch.file("a.mid").getFullPathName();
+
+    // A plain file outside the scratch folder, for folders that would lie under it.
+    ScratchFolder fixtures;
+    const auto plainFile = fixtures.file("plain");
+    ASSERT_TRUE(plainFile.replaceWithText("not a folder"));
 
     const struct
     {
@@ -87,6 +59,37 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--out-dir", pack }, "--seeds" },
         { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--wav", wav }, "--wav" },
         { { "--program", "0", "--seeds", "1..3", "--seed", "4", "--out-dir", pack }, "not both" },
+        // tempo
+        { { "--program", "0", "--bpm", "39.9", "--wav", wav }, "--bpm '39.9'" },
+        { { "--program", "0", "--bpm", "1000", "--wav", wav }, "--bpm '1000'" },
+        { { "--program", "0", "--bpm", "fast", "--wav", wav }, "--bpm 'fast'" },
+        { { "--program", "0", "--bpm=", "--wav", wav }, "--bpm ''" },
+        // WAV format, and WAV options without a WAV
+        { { "--program", "0", "--rate", "22050", "--wav", wav }, "--rate '22050'" },
+        { { "--program", "0", "--rate", "48k", "--wav", wav }, "44100, 48000, 88200, 96000" },
+        { { "--program", "0", "--bits", "8", "--wav", wav }, "--bits '8'" },
+        { { "--program", "0", "--bits", "32", "--wav", wav }, "32f" },
+        { { "--program", "0", "--midi", midiOnly, "--loops", "2" }, "--loops" },
+        { { "--program", "0", "--midi", midiOnly, "--rate", "44100" }, "--rate" },
+        { { "--program", "0", "--midi", midiOnly, "--bits", "16" }, "--bits" },
+        { { "--program", "0", "--midi", midiOnly, "--stems" }, "--stems" },
+        { { "--program", "0", "--wav", wav, "--stems=yes" }, "--stems takes no value" },
+        { { "--program", "0", "--wav", wav, "--json=1" }, "--json takes no value" },
+        { { "--version=2" }, "--version takes no value" },
+        { { "--program", "0", "--wav", wav, "--stems", "--midi", scratch.file("a-lead.wav").getFullPathName() }, "same file" },
+        // parallel packs
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--jobs", "0" }, "--jobs '0'" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--jobs", "257" }, "--jobs '257'" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--jobs", "all" }, "--jobs 'all'" },
+        { { "--program", "0", "--wav", wav, "--jobs", "2" }, "--jobs N is for a loop pack" },
+        // folders that cannot take the files
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getFullPathName() }, "it is a file" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getChildFile("pack").getFullPathName() }, "under the file" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getChildFile("a/b").getFullPathName() }, "under the file" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", "/proc/velkor-render-pack" }, "cannot be created" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", "/proc" }, "cannot be written" },
+        { { "--program", "0", "--wav", "/proc/velkor-render.wav" }, "cannot be written" },
+        { { "--program", "0", "--midi", "/proc/velkor-render.mid" }, "cannot be written" },
     };
 
     for (const auto& c : cases)
@@ -99,29 +102,59 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         EXPECT_FALSE(line.containsChar('\n')) << line;
         EXPECT_TRUE(line.contains(c.named)) << line;
         EXPECT_TRUE(scratch.contents().isEmpty()) << "a file was left behind";
+        EXPECT_EQ(fixtures.contents().size(), 1) << "a file was left behind";
     }
+    EXPECT_FALSE(juce::File("/proc/velkor-render-pack").exists());
 }
 
 TEST(VelkorRender, ProgramRenderMatchesTheProcessorsOwnExport)
 {
+    // Program 26's own list sets the swing the summon's mirror set first: the
+    // render must have waited for both, in that order.
+    for (int program : { 0, 26 })
+    {
+        SCOPED_TRACE("program " + juce::String(program));
+        ScratchFolder scratch;
+        const auto run = runTool({ "--program", juce::String(program), "--wav", scratch.file("a.wav").getFullPathName(),
+                                   "--midi", scratch.file("a.mid").getFullPathName() });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        // The same program loaded into a processor here, as a host would load it.
+        VlkProcessor processor;
+        vlktest::prepare(processor);
+        processor.setCurrentProgram(program);
+        vlktest::render(processor, 1024, 512);
+        vlktest::runMessageLoop(300);
+        vlktest::render(processor, 1024, 512);
+        ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
+        ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("b.mid")));
+
+        EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
+        EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
+        EXPECT_EQ(scratch.contents().size(), 4);
+    }
+}
+
+TEST(VelkorRender, BpmRendersTheLoopAsAHostPlayingAtThatTempoWould)
+{
     ScratchFolder scratch;
-    const auto run = runTool({ "--program", "0", "--wav", scratch.file("a.wav").getFullPathName(), "--midi",
-                               scratch.file("a.mid").getFullPathName() });
+    const auto run = runTool({ "--program", "3", "--bpm", "150", "--wav", scratch.file("a.wav").getFullPathName() });
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // The same program loaded into a processor here, as a host would load it.
+    // The program loaded by a host whose transport reports 150 bpm (stopped).
     VlkProcessor processor;
     vlktest::prepare(processor);
-    processor.setCurrentProgram(0);
-    vlktest::render(processor, 1024, 512);
+    FakePlayHead host;
+    host.playing = false;
+    host.bpm = 150.0;
+    processor.setCurrentProgram(3);
+    vlktest::render(processor, 1024, 512, {}, &host);
     vlktest::runMessageLoop(300);
-    vlktest::render(processor, 1024, 512);
+    vlktest::render(processor, 1024, 512, {}, &host);
+    ASSERT_NE(processor.engine.pattern.bpm, 150.0f) << "the pattern's own tempo must differ for this to prove anything";
     ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
-    ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("b.mid")));
 
     EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
-    EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
-    EXPECT_EQ(scratch.contents().size(), 4);
 }
 
 TEST(VelkorRender, LoopPackHoldsOneWavAndMidiPerSeedLikeSingleRenders)
@@ -186,4 +219,19 @@ TEST(VelkorRender, ListAndHelp)
     const auto help = runTool({ "--help" });
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.output.contains("--seeds A..B")) << help.output;
+
+    // Every parameter --set takes, with its range or its choices and default.
+    for (const auto& row : vlk::kParams)
+    {
+        EXPECT_TRUE(list.out.contains(juce::String("    ") + row.id + " ")) << row.id;
+        for (int c = 0; c < row.numChoices; ++c)
+            EXPECT_TRUE(list.out.contains(juce::String(c) + " " + row.choices[c])) << row.id << " " << row.choices[c];
+    }
+    EXPECT_TRUE(list.out.contains("echoFb      Echo Repeats  0 to 0.95, default 0.45")) << list.out;
+    EXPECT_TRUE(list.out.contains("kit         Drum Kit      choice, default 0 (GRIT 909)")) << list.out;
+    EXPECT_TRUE(list.out.contains("scaleLock   Scale Lock    on or off (1 or 0), default on")) << list.out;
+
+    const auto version = runTool({ "--version" });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "velkor-render " VELKOR_VERSION "\n");
 }

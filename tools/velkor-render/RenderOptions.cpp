@@ -1,8 +1,12 @@
 #include "RenderOptions.h"
 
+#include "LoopOutputs.h"
+#include "OutputFolders.h"
+
 #include "engine/Styles.h"
 #include "plugin/ParamTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -140,6 +144,83 @@ int styleIndexForName(const juce::String& name)
     return -1;
 }
 
+const char* bitDepthName(BitDepth bits) noexcept
+{
+    switch (bits)
+    {
+        case BitDepth::Int16:
+            return "16";
+        case BitDepth::Float32:
+            return "32f";
+        case BitDepth::Int24:
+            break;
+    }
+    return "24";
+}
+
+int bitsPerSample(BitDepth bits) noexcept
+{
+    switch (bits)
+    {
+        case BitDepth::Int16:
+            return 16;
+        case BitDepth::Float32:
+            return 32;
+        case BitDepth::Int24:
+            break;
+    }
+    return 24;
+}
+
+namespace
+{
+
+// Every option the tool takes, and whether it takes a value.
+struct OptionSpec
+{
+    const char* name;
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptionSpecs[] = {
+    // what to render
+    { "--program", true }, { "--style-a", true }, { "--style-b", true }, { "--fusion", true }, { "--chaos", true },
+    { "--seed", true }, { "--key", true }, { "--set", true }, { "--bpm", true },
+    // where to write
+    { "--wav", true }, { "--midi", true }, { "--loops", true }, { "--rate", true }, { "--bits", true },
+    { "--stems", false }, { "--seeds", true }, { "--out-dir", true },
+    // how
+    { "--jobs", true }, { "--skip-existing", false }, { "--quiet", false }, { "--json", false },
+    // other
+    { "--list", false }, { "--help", false }, { "--version", false },
+};
+
+const OptionSpec* findOption(const juce::String& name)
+{
+    for (const auto& spec : kOptionSpecs)
+        if (name == spec.name)
+            return &spec;
+    return nullptr;
+}
+
+juce::String sampleRateList()
+{
+    juce::StringArray list;
+    for (int rate : kSampleRates)
+        list.add(juce::String(rate));
+    return list.joinIntoString(", ");
+}
+
+} // namespace
+
+juce::StringArray optionNames()
+{
+    juce::StringArray names;
+    for (const auto& spec : kOptionSpecs)
+        names.add(spec.name);
+    return names;
+}
+
 ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
 {
     ParseResult result;
@@ -158,28 +239,39 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
             inlineValue = option.fromFirstOccurrenceOf("=", false, false);
             option = option.upToFirstOccurrenceOf("=", false, false);
         }
+        if (option == "-h")
+            option = "--help";
 
-        auto takesValue = [&]() {
-            return option == "--program" || option == "--style-a" || option == "--style-b" || option == "--fusion"
-                   || option == "--chaos" || option == "--seed" || option == "--key" || option == "--set"
-                   || option == "--wav" || option == "--midi" || option == "--loops" || option == "--seeds"
-                   || option == "--out-dir";
-        };
+        const OptionSpec* spec = findOption(option);
+        if (spec == nullptr)
+            return fail("unknown option " + quoted(args[i]) + " (see --help)");
 
-        if (option == "--help" || option == "-h")
-        {
-            o.action = RenderOptions::Action::Help;
-            return result;
-        }
-        if (option == "--list")
+        if (! spec->takesValue)
         {
             if (inlineValue)
-                return fail("--list takes no value");
-            o.action = RenderOptions::Action::List;
+                return fail(option + " takes no value");
+            if (option == "--help")
+            {
+                o.action = RenderOptions::Action::Help;
+                return result;
+            }
+            if (option == "--version")
+            {
+                o.action = RenderOptions::Action::Version;
+                return result;
+            }
+            if (option == "--list")
+                o.action = RenderOptions::Action::List;
+            else if (option == "--stems")
+                o.stems = true;
+            else if (option == "--quiet")
+                o.quiet = true;
+            else if (option == "--json")
+                o.json = true;
+            else if (option == "--skip-existing")
+                o.skipExisting = true;
             continue;
         }
-        if (! takesValue())
-            return fail("unknown option " + quoted(args[i]) + " (see --help)");
 
         juce::String value;
         if (inlineValue)
@@ -245,6 +337,14 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
                 return fail("bad --set " + quoted(value) + ": " + id + " accepts " + accepted);
             o.settings.push_back({ row, *v });
         }
+        else if (option == "--bpm")
+        {
+            const auto v = parseNumber(value);
+            if (! v || *v < kMinBpm || *v > kMaxBpm)
+                return fail("bad --bpm " + quoted(value) + ": accepted values are numbers from " + juce::String(kMinBpm)
+                            + " to " + juce::String(kMaxBpm));
+            o.bpm = *v;
+        }
         else if (option == "--wav" || option == "--midi")
         {
             juce::File file;
@@ -260,6 +360,26 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
                 return fail("bad --loops " + quoted(value) + ": accepted values are whole numbers from 1 to "
                             + juce::String(kMaxLoops));
             o.loops = static_cast<int>(*n);
+        }
+        else if (option == "--rate")
+        {
+            const auto n = parseInteger(value);
+            const bool listed = n && std::find(std::begin(kSampleRates), std::end(kSampleRates), *n) != std::end(kSampleRates);
+            if (! listed)
+                return fail("bad --rate " + quoted(value) + ": accepted values are " + sampleRateList());
+            o.sampleRate = static_cast<int>(*n);
+        }
+        else if (option == "--bits")
+        {
+            const auto t = value.trim().toLowerCase();
+            if (t == "16")
+                o.bits = BitDepth::Int16;
+            else if (t == "24")
+                o.bits = BitDepth::Int24;
+            else if (t == "32f")
+                o.bits = BitDepth::Float32;
+            else
+                return fail("bad --bits " + quoted(value) + ": accepted values are 16 (dithered), 24 and 32f (floating point)");
         }
         else if (option == "--seeds")
         {
@@ -278,6 +398,14 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
             if (dir.existsAsFile())
                 return fail("bad --out-dir " + quoted(value) + ": it is a file; give a folder");
             o.outDir = dir;
+        }
+        else if (option == "--jobs")
+        {
+            const auto n = parseInteger(value);
+            if (! n || *n < 1 || *n > kMaxJobs)
+                return fail("bad --jobs " + quoted(value) + ": accepted values are whole numbers from 1 to "
+                            + juce::String(kMaxJobs));
+            o.jobs = static_cast<int>(*n);
         }
     }
 
@@ -299,52 +427,41 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
     if (o.outDir && ! o.seeds)
         return fail("--out-dir DIR is for a loop pack; give --seeds A..B too");
     if (! o.seeds && ! o.wav && ! o.midi)
-        return fail("nothing to write: give --wav FILE, --midi FILE, or --seeds A..B --out-dir DIR");
-    if (o.wav && o.midi && *o.wav == *o.midi)
-        return fail("--wav and --midi name the same file " + quoted(o.wav->getFullPathName()));
+        return fail("nothing to write: give --wav FILE or --midi FILE (or both), or --seeds A..B --out-dir DIR");
+    if (! o.writesWav())
+    {
+        const char* wavOnly = o.loops ? "--loops" : o.sampleRate ? "--rate" : o.bits ? "--bits" : o.stems ? "--stems" : nullptr;
+        if (wavOnly != nullptr)
+            return fail(juce::String(wavOnly) + " shapes the WAV; give --wav FILE too (--midi writes no audio)");
+    }
+    if (o.jobs && ! o.seeds)
+        return fail("--jobs N is for a loop pack; give --seeds A..B too");
+
+    // No two outputs of one render may be the same file.
+    const auto files = singleOutputs(o).all();
+    for (int a = 0; a < files.size(); ++a)
+        for (int b = a + 1; b < files.size(); ++b)
+            if (files[a] == files[b])
+                return fail("two outputs name the same file " + quoted(files[a].getFullPathName())
+                            + (o.stems ? " (the stems are named <wav>-drums.wav and so on)" : ""));
+
+    // Last, the folders: each must take new files.
+    if (o.outDir)
+    {
+        const auto problem = folderToCreateProblem(*o.outDir);
+        if (problem.isNotEmpty())
+            return fail("bad --out-dir " + quoted(o.outDir->getFullPathName()) + ": " + problem);
+    }
+    for (const auto& [option, file] : { std::pair<const char*, std::optional<juce::File>>("--wav", o.wav),
+                                        std::pair<const char*, std::optional<juce::File>>("--midi", o.midi) })
+    {
+        if (! file)
+            continue;
+        const auto problem = unwritableFolderProblem(file->getParentDirectory());
+        if (problem.isNotEmpty())
+            return fail("bad " + juce::String(option) + " " + quoted(file->getFullPathName()) + ": " + problem);
+    }
     return result;
-}
-
-juce::String helpText()
-{
-    return R"(velkor-render: renders Velkor patterns to seamless WAV loops and MIDI files,
-with the plug-in's own engine, programs and exporters.
-
-Usage:
-  velkor-render --program N [--seed S] [options] --wav FILE --midi FILE
-  velkor-render --style-a NAME [--style-b NAME] [--fusion F] [--chaos F] [--seed S] [options] --wav FILE
-  velkor-render (--program N | --style-a NAME ...) --seeds A..B --out-dir DIR
-  velkor-render --list
-  velkor-render --help
-
-What to render:
-  --program N         load factory program N (0-based, see --list), as a host would
-  --style-a NAME      style A by name, short tag or index (see --list)
-  --style-b NAME      style B (default: the same as style A)
-  --fusion F          blend from A to B, 0..1 (default 0.3)
-  --chaos F           randomness, 0..1 (default 0.4)
-  --seed S            generate with seed S (1..2147483647); a program uses its own seed otherwise
-  --key NAME          key: C, C#, D, D#, E, F, F#, G, G#, A, A#, B (default A)
-  --set id=value      set any parameter, in its own units (choices by index or name);
-                      may be repeated; applied before the pattern is generated and
-                      again after the program's own settings, so it always wins
-
-Where to write:
-  --wav FILE          the seamless loop: 48 kHz, 24-bit stereo WAV
-  --loops N           repeat the loop N times in the WAV (1..64, default 1)
-  --midi FILE         the pattern as a one-channel MIDI file (96 ticks per quarter)
-  --seeds A..B        a loop pack: one WAV and one MIDI per seed from A to B
-  --out-dir DIR       where the loop pack goes (created when missing); files are
-                      named VLK_<STYLE>_<bpm>bpm_s<seed>.wav and .mid
-
-Other:
-  --list              print the programs (bank / name), styles, feels and keys
-  --help              print this text
-
-Bad arguments give a one-line error and exit status 2; nothing is written then.
-A file that cannot be written gives exit status 1. Files are written through a
-temporary file, so an existing file is replaced only by a complete new one.
-)";
 }
 
 } // namespace vlkrender

@@ -21,6 +21,16 @@ struct SeedRange
 {
     int first = 1;
     int last = 1;
+
+    long long count() const noexcept { return static_cast<long long>(last) - first + 1; }
+};
+
+// The WAV sample formats the tool offers, by their --bits names.
+enum class BitDepth
+{
+    Int16,
+    Int24,
+    Float32
 };
 
 struct RenderOptions
@@ -29,7 +39,8 @@ struct RenderOptions
     {
         Render,
         List,
-        Help
+        Help,
+        Version
     };
     Action action = Action::Render;
 
@@ -40,12 +51,28 @@ struct RenderOptions
     std::optional<int> seed;
     std::optional<int> key;
     std::vector<ParameterSetting> settings;
+    std::optional<double> bpm; // as a host tempo: the loop and the MIDI file take it
 
     // Where to write.
     std::optional<juce::File> wav, midi;
-    int loops = 1;
+    std::optional<int> loops;
+    std::optional<int> sampleRate;
+    std::optional<BitDepth> bits;
+    bool stems = false;
     std::optional<SeedRange> seeds;
     std::optional<juce::File> outDir;
+
+    // How.
+    std::optional<int> jobs;
+    bool quiet = false;
+    bool json = false;
+    bool skipExisting = false;
+
+    bool writesWav() const noexcept { return wav.has_value() || seeds.has_value(); }
+    bool writesMidi() const noexcept { return midi.has_value() || seeds.has_value(); }
+    int loopCount() const noexcept { return loops.value_or(1); }
+    int wavSampleRate() const noexcept { return sampleRate.value_or(48000); }
+    BitDepth wavBits() const noexcept { return bits.value_or(BitDepth::Int24); }
 };
 
 struct ParseResult
@@ -55,13 +82,28 @@ struct ParseResult
 };
 
 constexpr int kMaxLoops = 64;
+constexpr int kMaxJobs = 256;
+constexpr double kMinBpm = 40.0;
+constexpr double kMaxBpm = 999.0;
+inline constexpr int kSampleRates[] = { 44100, 48000, 88200, 96000 };
 
-// Parses the arguments (without the program name). `numPrograms` bounds --program.
+// The --bits name of a sample format ("16", "24", "32f") and its bits per sample.
+const char* bitDepthName(BitDepth bits) noexcept;
+int bitsPerSample(BitDepth bits) noexcept;
+
+// Parses the arguments (without the program name). `numPrograms` bounds
+// --program. A later option replaces an earlier one of the same name (--set
+// adds up). The output folders are checked last: each must exist or be
+// creatable, and must accept a new file.
 ParseResult parseArguments(const juce::StringArray& args, int numPrograms);
 
 // Style index for a name: the full name, the short tag or the index, in any letter case; -1 when unknown.
 int styleIndexForName(const juce::String& name);
 
+// Every option the tool takes ("--program", ...).
+juce::StringArray optionNames();
+
+// The --help text.
 juce::String helpText();
 
 } // namespace vlkrender

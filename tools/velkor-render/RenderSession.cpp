@@ -1,6 +1,7 @@
 #include "RenderSession.h"
 
 #include "export/ExportNaming.h"
+#include "export/WavExport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,14 +20,9 @@ namespace vlkrender
 namespace
 {
 
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 512;
-// Past the 33 ms parameter mirror and the 120 ms delayed program settings, with room to spare.
-constexpr int kSettleMs = 300;
-
 void processBlocks(VlkProcessor& processor, int count)
 {
-    juce::AudioBuffer<float> buffer(2, kBlockSize);
+    juce::AudioBuffer<float> buffer(2, kRenderBlockSize);
     juce::MidiBuffer midi;
     for (int i = 0; i < count; ++i)
     {
@@ -37,6 +33,18 @@ void processBlocks(VlkProcessor& processor, int count)
     }
 }
 
+// Runs every message that is due now (timers, delayed calls), without waiting.
+void dispatchDueMessages()
+{
+#if JUCE_MODAL_LOOPS_PERMITTED
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+#else
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+#endif
+}
+
 void applySettings(VlkProcessor& processor, const RenderOptions& options)
 {
     for (const auto& s : options.settings)
@@ -45,25 +53,34 @@ void applySettings(VlkProcessor& processor, const RenderOptions& options)
 
 } // namespace
 
-void runMessageLoop(int ms)
+bool settle(VlkProcessor& processor, int timeoutMs)
 {
-#if JUCE_MODAL_LOOPS_PERMITTED
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-#else
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, ms));
-    do
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    for (bool first = true;; first = false)
     {
-        if (! juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    } while (juce::Time::getMillisecondCounter() < end);
-#endif
+        // A block runs the waiting commands (a summon); the timer's work then
+        // mirrors what they decided at once instead of at its next 33 ms
+        // tick, in the order a host sees; due messages run delayed calls.
+        // Blocks are only needed while commands wait.
+        if (first || processor.engine.hasPendingCommands())
+            processBlocks(processor, 1);
+        static_cast<juce::Timer&>(processor).timerCallback();
+        dispatchDueMessages();
+        if (processor.isSettled())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() - start >= timeoutMs)
+            return false;
+        // Something waits for a timer; let it come due.
+        juce::Thread::sleep(1);
+    }
 }
 
-std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options, std::optional<int> seed)
+std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options, std::optional<int> seed,
+                                                    int settleTimeoutMs)
 {
     auto processor = std::make_unique<VlkProcessor>();
-    processor->setRateAndBufferSizeDetails(kSampleRate, kBlockSize);
-    processor->prepareToPlay(kSampleRate, kBlockSize);
+    processor->setRateAndBufferSizeDetails(kRenderSampleRate, kRenderBlockSize);
+    processor->prepareToPlay(kRenderSampleRate, kRenderBlockSize);
 
     if (options.key)
         processor->setParameterNotifying("key", static_cast<float>(*options.key));
@@ -92,20 +109,27 @@ std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options
     if (seed || ! options.program)
         processor->postCommand(vlk::Command::make(vlk::CommandKind::Summon, seed.value_or(0)));
 
-    processBlocks(*processor, 2);
-    runMessageLoop(kSettleMs);
+    if (! settle(*processor, settleTimeoutMs))
+        return nullptr;
 
-    // Again, so the user's values win over the mirror and the program's list.
+    // Again, so the user's values win over the mirror and the program's list,
+    // and a block so that the engine holds them.
     applySettings(*processor, options);
-    processBlocks(*processor, 2);
+    processBlocks(*processor, 1);
     return processor;
 }
 
-juce::String loopPackName(VlkProcessor& processor, int seed)
+double renderTempo(VlkProcessor& processor, const RenderOptions& options)
+{
+    const auto snapshot = processor.takeExportSnapshot();
+    return vlkexport::loopTempo(options.bpm.value_or(snapshot.hostBpm), snapshot.pattern.bpm);
+}
+
+juce::String loopPackName(VlkProcessor& processor, const RenderOptions& options, int seed)
 {
     const int row = vlk::paramIndex("styleA");
     const int style = row >= 0 ? static_cast<int>(processor.parameterValue(row)) : 0;
-    return vlkexport::loopPackBaseName(style, processor.takeExportSnapshot().pattern.bpm, seed);
+    return vlkexport::loopPackBaseName(style, renderTempo(processor, options), seed);
 }
 
 } // namespace vlkrender

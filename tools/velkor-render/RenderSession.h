@@ -1,8 +1,9 @@
 #pragma once
-// Drives a real VlkProcessor the way a host does: prepare at 48 kHz, load a
-// program (or styles), run blocks so the engine executes the summon, run the
-// message loop past the parameter mirror and the program's delayed settings,
-// then run blocks again so the engine holds the final values.
+// Drives a real VlkProcessor the way a host does: prepare, load a program (or
+// styles), then run audio blocks and the message loop until nothing that
+// changes the parameters or the pattern is still on its way (the summon, the
+// parameter mirror, the program's own settings), so the exports record the
+// sound a host would settle on.
 
 #include "RenderOptions.h"
 #include "plugin/VlkProcessor.h"
@@ -13,14 +14,28 @@
 namespace vlkrender
 {
 
+constexpr double kRenderSampleRate = 48000.0;
+constexpr int kRenderBlockSize = 512;
+// How long a render waits for the processor to settle before it gives up.
+constexpr int kSettleTimeoutMs = 5000;
+
+// Runs audio blocks, the processor's timer work and the message loop's due
+// messages (delayed calls) until processor.isSettled() holds; false when it
+// still does not after `timeoutMs`. It waits for the condition, never for a
+// fixed time: a fast machine is done at once, a loaded one waits longer.
+bool settle(VlkProcessor& processor, int timeoutMs);
+
 // A processor brought into the state the options describe, generated with
-// `seed` when given (otherwise the program's own seed, or none).
-std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options, std::optional<int> seed);
+// `seed` when given (otherwise the program's own seed, or none); nullptr when
+// it did not settle within `settleTimeoutMs`.
+std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options, std::optional<int> seed,
+                                                    int settleTimeoutMs = kSettleTimeoutMs);
 
-// Runs the message loop on this thread for about `ms` milliseconds.
-void runMessageLoop(int ms);
+// The tempo a render writes at: --bpm in place of a host tempo, else the pattern's.
+double renderTempo(VlkProcessor& processor, const RenderOptions& options);
 
-// The loop-pack file stem for the processor's current pattern.
-juce::String loopPackName(VlkProcessor& processor, int seed);
+// The loop-pack file stem of the processor's current pattern, named with the
+// tempo the files are written at.
+juce::String loopPackName(VlkProcessor& processor, const RenderOptions& options, int seed);
 
 } // namespace vlkrender

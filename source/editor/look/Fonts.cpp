@@ -1,19 +1,27 @@
 #include "editor/look/Fonts.h"
 
+#include "editor/look/SymbolFace.h"
+
 #include "BinaryData.h"
 
 namespace vlkui
 {
 
+namespace
+{
+juce::Typeface::Ptr embedded(const void* data, int size)
+{
+    return new SymbolFace(juce::Typeface::createSystemTypefaceFor(data, static_cast<size_t>(size)));
+}
+} // namespace
+
 Fonts& Fonts::get()
 {
     static Fonts fonts = [] {
         Fonts f;
-        f.titleFace = juce::Typeface::createSystemTypefaceFor(BinaryData::Cinzel_ttf, BinaryData::Cinzel_ttfSize);
-        f.textFace[0] = juce::Typeface::createSystemTypefaceFor(BinaryData::BarlowCondensedSemiBold_ttf,
-                                                                BinaryData::BarlowCondensedSemiBold_ttfSize);
-        f.textFace[1] = juce::Typeface::createSystemTypefaceFor(BinaryData::BarlowCondensedBold_ttf,
-                                                                BinaryData::BarlowCondensedBold_ttfSize);
+        f.titleFace = embedded(BinaryData::Cinzel_ttf, BinaryData::Cinzel_ttfSize);
+        f.textFace[0] = embedded(BinaryData::BarlowCondensedSemiBold_ttf, BinaryData::BarlowCondensedSemiBold_ttfSize);
+        f.textFace[1] = embedded(BinaryData::BarlowCondensedBold_ttf, BinaryData::BarlowCondensedBold_ttfSize);
         return f;
     }();
     return fonts;

@@ -1,7 +1,8 @@
 #pragma once
 // The three embedded typefaces: Cinzel for titles and the main button, Barlow
 // Condensed SemiBold and Bold for text. Loaded from memory once per process,
-// never from the system.
+// never from the system. Each face also draws the few symbols the texts use
+// that the fonts lack (see SymbolFace).
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -9,12 +9,16 @@ namespace
 {
 constexpr const char* kKey = "lang";
 
+bool readSetting()
+{
+    // An unreadable or malformed file reads as empty: English.
+    juce::PropertiesFile props(file(), juce::PropertiesFile::Options());
+    return props.getValue(kKey) == "es";
+}
+
 bool& flag()
 {
-    static bool spanish = [] {
-        juce::PropertiesFile props(file(), juce::PropertiesFile::Options());
-        return props.getValue(kKey) == "es";
-    }();
+    static bool spanish = readSetting();
     return spanish;
 }
 } // namespace
@@ -39,6 +43,16 @@ bool toggle()
     props.setValue(kKey, spanish ? "es" : "en");
     props.saveIfNeeded();
     return spanish;
+}
+
+bool reload()
+{
+    return flag() = readSetting();
+}
+
+void use(bool spanish)
+{
+    flag() = spanish;
 }
 
 } // namespace lang

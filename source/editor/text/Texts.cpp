@@ -1,0 +1,107 @@
+#include "editor/text/Texts.h"
+
+namespace lang
+{
+
+// clang-format off
+const Texts kTexts = {
+    // top bar
+    { "UNDO", "DESHACER" },
+    { "REDO", "REHACER" },
+    { "PLAY", "TOCAR" },
+    { "Its own PLAY / STOP: the DAW's play never starts it; when both play it follows the DAW's bar",
+      "Its own PLAY / STOP: the DAW's play never starts it; when both play it follows the DAW's bar" },
+    // drag-out buttons
+    { "⇢ MIDI", "⇢ MIDI" },
+    { "⇢ WAV", "⇢ WAV" },
+    { "Drag the pattern onto a MIDI track (one channel)", "Arrastra el patrón a una pista MIDI (un canal)" },
+    { "Drag the pattern as audio onto a track (it loops)", "Arrastra el patrón como audio a una pista (hace loop)" },
+    // ritual panel
+    { "SUMMON", "INVOCAR" },
+    { "DRUMS", "BATERÍA" },
+    { "ACID", "ACID" },
+    { "MELODY", "MELODÍA" },
+    { "SOUND", "SONIDO" },
+    { "ALL", "TODO" },
+    { "MAKE MELODY", "CREAR MELODÍA" },
+    { { "WAVE", "OLA" },
+      { "RISE", "SUBE" },
+      { "FALL", "BAJA" },
+      { "QUESTION & ANSWER", "PREGUNTA Y RESPUESTA" },
+      { "ARPEGGIO", "ARPEGIO" },
+      { "HOOK", "GANCHO" },
+      { "FEW NOTES", "POCAS NOTAS" },
+      { "BUSY", "MUCHAS NOTAS" } },
+    { "FUSION A/B", "FUSIÓN A/B" },
+    { "CHAOS", "CAOS" },
+    // live panel
+    { "Click: play this scene from the next bar. Shift-click: store the current pattern here.",
+      "Clic: esta escena entra en el siguiente compás. Shift + clic: guarda aquí el patrón actual." },
+    { "3 NEXT", "3 IDEAS" },
+    { "KEEP", "QUEDAR" },
+    { "KEYS PLAY", "LAS TECLAS TOCAN" },
+    { "SCALE LOCK", "EN ESCALA" },
+    { "KEYS TRANSPOSE", "TECLAS TRANSPONEN" },
+    { { "DRUMS", "BATERÍA" },
+      { "ACID", "ACID" },
+      { "BASS", "BAJO" },
+      { "LEAD", "MELODÍA" } },
+    { "KEYLAB ESSENTIAL: pads 1-8 = these pads · knobs = the SOUND page shown below (Part ◀ ▶ changes page) · "
+      "faders = levels, filter, echo, reverb, drive · master fader = master. Shift-click a scene to store it.",
+      "KEYLAB ESSENTIAL: pads 1-8 = estos pads · perillas = la página de SONIDO de abajo (Part ◀ ▶ cambia de "
+      "página) · faders = niveles, filtro, eco, reverb, drive · fader master = volumen. Shift + clic en una escena "
+      "la guarda." },
+    // sound panel
+    { "SOUND", "SONIDO" },
+    { { "PERFORM", "TOCAR" },
+      { "ACID", "ACID" },
+      { "DRUMS", "BATERÍA" },
+      { "BASS", "BAJO" },
+      { "LEAD", "MELODÍA" },
+      { "FX", "FX" },
+      { "GROOVE", "GROOVE" },
+      { "MIX & PLAY", "MEZCLA" } },
+    // footer: the language button names the language it switches to
+    { "ES", "EN" },
+    { "Español", "English" },
+    { "Help", "Ayuda" },
+    { "If you like it, support it with a donation (PayPal)", "Si te gusta, apoya con una donación (PayPal)" },
+    { "Ayuda / Help", "Ayuda / Help" },
+    { "Si te gusta, apoya con una donación (PayPal) · If you like it, donate",
+      "Si te gusta, apoya con una donación (PayPal) · If you like it, donate" },
+    { "♥", "♥" },
+    // help panel
+    { "QUICK GUIDE", "GUÍA RÁPIDA" },
+    { "MANUAL · WEB", "MANUAL · WEB" },
+    { "SOURCE CODE", "CÓDIGO FUENTE" },
+    { "♥ donate (PayPal)", "♥ donar (PayPal)" },
+    { "X", "X" },
+    { "", "" },
+    { { "SUMMON", "INVOCAR" },
+      { "DICE", "DADOS" },
+      { "LIVE", "LIVE" },
+      { "SCENES", "ESCENAS" },
+      { "NEXT", "3 IDEAS" },
+      { "KEYS", "TECLAS" },
+      { "MIDI · WAV", "MIDI · WAV" },
+      { "KEYLAB", "KEYLAB" } },
+    { { "Pick two styles, set FUSION and CHAOS, press SUMMON: drums, acid, bass and melody at once.",
+        "Elige dos estilos, ajusta FUSIÓN y CAOS y pulsa INVOCAR: batería, acid, bajo y melodía." },
+      { "DRUMS, ACID, MELODY, SOUND or ALL re-roll one part. UNDO / REDO go back and forth.",
+        "BATERÍA, ACID, MELODÍA, SONIDO o TODO cambian una parte. DESHACER / REHACER." },
+      { "Pads 1-4 mute, 5 FILL, 6 STUTTER, hold 7 and let go = DROP, 8 NEXT PHRASE.",
+        "Pads 1-4 silencian, 5 FILL, 6 STUTTER, sostén 7 y suelta = DROP, 8 SIGUIENTE FRASE." },
+      { "A-H come in at the end of the bar; Shift-click stores the current pattern in a scene.",
+        "A-H entran al final del compás; Shift + clic guarda el patrón en una escena." },
+      { "3 NEXT gives 3 ideas for your melody: try 1, 2, 3 and KEEP the one you like.",
+        "3 IDEAS para tu melodía: prueba 1, 2, 3 y pulsa QUEDAR en la que te guste." },
+      { "Your keyboard plays the KEYS PLAY part, always in key (SCALE LOCK).",
+        "Tu teclado toca la parte de LAS TECLAS TOCAN, siempre en tono (EN ESCALA)." },
+      { "Drag ⇢ MIDI (one channel) or ⇢ WAV (a loop) onto a track; drop a .mid on the plug-in to load it.",
+        "Arrastra ⇢ MIDI (un canal) o ⇢ WAV (un loop) a una pista; suelta un .mid sobre el plug-in para cargarlo." },
+      { "In Ableton it links by itself: knobs, faders, pads, keys and the screen.",
+        "En Ableton se enlaza solo: perillas, faders, pads, teclas y pantalla." } },
+};
+// clang-format on
+
+} // namespace lang

@@ -1,0 +1,750 @@
+// Four lead voices side by side: the engine's fast path for the lead synth.
+// Sample by sample each lane does what LeadVoice::tick does, in the same order
+// of operations, with the sines, powers of two and per-sample filter tangents
+// of Approx.h in place of the library's. A lane whose note finishes inside a
+// run is written back at once, exactly as the reference leaves a voice when it
+// stops; the others are written back at the end of the run.
+
+#include "sound/LeadSynth.h"
+
+#include "core/SoundChoices.h"
+#include "sound/LeadSounds.h"
+#include "sound/Simd.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace vlk
+{
+
+namespace
+{
+
+using simd::F4;
+using simd::I4;
+using simd::M4;
+
+// ---- lane-wise versions of the primitives --------------------------------------
+
+inline F4 floorOf(F4 x)
+{
+    const F4 r = approx::roundNearest(x);
+    return simd::select(r > x, r - F4(1.0f), r);
+}
+
+// wrapPhase, lane by lane, as p - floor(p). (A phase a hair below zero may come
+// out as exactly 1, which every waveform here reads as it reads 0.)
+inline F4 wrap(F4 p)
+{
+    return p - floorOf(p);
+}
+
+// wrapPhase for a sum that lies in [0, 2).
+inline F4 wrapOnce(F4 p)
+{
+    return simd::select(p >= F4(1.0f), p - F4(1.0f), p);
+}
+
+// polyBlep(u, dt) with 1 / dt worked out once by the caller.
+inline F4 blep(F4 u, F4 dt, F4 invDt)
+{
+    const F4 one(1.0f);
+    const F4 w1 = u * invDt;
+    const F4 w2 = (u - one) * invDt;
+    const F4 b1 = F4(2.0f) * w1 - w1 * w1 - one;
+    const F4 b2 = w2 * w2 + F4(2.0f) * w2 + one;
+    return simd::select(u < dt, b1, simd::select(u > one - dt, b2, F4(0.0f)));
+}
+
+// Within dt of the jump at 0 (or 1): the polyBLEP correction is non-zero only there.
+inline M4 nearJump(F4 u, F4 dt)
+{
+    return (u < dt) | (u > F4(1.0f) - dt);
+}
+
+// Most samples lie between the jumps, where the correction is exactly zero and
+// the band-limited waves are the plain ones; the correction is worked out only
+// when some lane is near a jump.
+inline F4 saw(F4 t, F4 dt)
+{
+    const F4 naive = F4(2.0f) * t - F4(1.0f);
+    return simd::any(nearJump(t, dt)) ? naive - blep(t, dt, F4(1.0f) / dt) : naive;
+}
+
+inline F4 pulse(F4 t, F4 dt, F4 width)
+{
+    const F4 level = simd::select(t < width, F4(1.0f), F4(-1.0f));
+    const F4 fall = wrapOnce(t + F4(1.0f) - width);
+    if (simd::none(nearJump(t, dt) | nearJump(fall, dt)))
+        return level;
+    const F4 invDt = F4(1.0f) / dt;
+    return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
+}
+
+inline F4 square(F4 t, F4 dt)
+{
+    const F4 level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
+    const F4 fall = wrapOnce(t + F4(0.5f));
+    if (simd::none(nearJump(t, dt) | nearJump(fall, dt)))
+        return level;
+    const F4 invDt = F4(1.0f) / dt;
+    return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
+}
+
+inline F4 flush(F4 x)
+{
+    return simd::select(simd::abs(x) < F4(FLT_MIN), x * F4(0.0f), x);
+}
+
+inline F4 roundHalfAwayOf(F4 x)
+{
+    const F4 whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
+    const F4 rest = x - whole;
+    F4 r = simd::select(rest >= F4(0.5f), whole + F4(1.0f), whole);
+    r = simd::select(rest <= F4(-0.5f), whole - F4(1.0f), r);
+    return simd::select(simd::abs(x) < F4(8388608.0f), r, x);
+}
+
+// Coefficients of a state-variable filter set every sample, as Svf::setApprox.
+struct SvfCoefs
+{
+    F4 a1, a2, a3, k;
+};
+
+inline SvfCoefs svfCoefs(F4 cutoff, F4 k, F4 sampleRate)
+{
+    cutoff = simd::min(simd::max(cutoff, F4(10.0f)), F4(0.45f) * sampleRate);
+    F4 num, den;
+    approx::tanPi(cutoff / sampleRate, num, den);
+    const F4 inv = F4(1.0f) / (den * den + num * num + k * num * den);
+    return { den * den * inv, num * den * inv, num * num * inv, k };
+}
+
+struct SvfLanes
+{
+    F4 ic1, ic2;
+
+    struct Out
+    {
+        F4 band, low;
+    };
+
+    Out process(F4 x, const SvfCoefs& c)
+    {
+        const F4 t = x - ic2;
+        const F4 band = c.a1 * ic1 + c.a2 * t;
+        const F4 low = ic2 + c.a2 * ic1 + c.a3 * t;
+        ic1 = flush(F4(2.0f) * band - ic1);
+        ic2 = flush(F4(2.0f) * low - ic2);
+        return { band, low };
+    }
+};
+
+// ---- the four voices' state, lane by lane --------------------------------------
+
+// Slow modulations (tremolo, the haze filter's drift, the vowel, the pulse
+// width) are worked out every kControl samples and followed in straight lines
+// in between.
+constexpr int kControl = 8;
+
+struct Lanes
+{
+    LeadVoice* const* voices;
+    int live = 0; // lanes still sounding
+    M4 liveMask;
+
+    F4 sampleRate, freq, target, glideCoef, vibPhase, vibStep, velocity;
+    F4 level, stage, attackStep, decayCoef, sustain, releaseFactor;
+    F4 modLevel, modStage, modPeak, modAttackStep, modDecayFactor;
+    F4 phase1, phase2, phase3, phase4;
+    // The note's age in samples (as a float, exact while the vibrato fades in)
+    // for the vibrato delay; the slow modulations read the exact age.
+    F4 ageSamples, secondsStep;
+    double slowHz;
+    // The slow modulations where they stand and their change per sample (see LeadVoice::Controls).
+    int ready = 0;
+    std::int64_t nextAt[4] = {};
+    F4 shape, shapeStep, shapeNext;
+    F4 coef[3][3], coefStep[3][3], coefNext[3][3];
+    SvfLanes svf, formant1, formant2, formant3;
+    F4 held, holdCount;
+    I4 noise;
+    std::int64_t age[4] = {};
+
+    template <typename Field>
+    F4 gather(Field field) const
+    {
+        alignas(16) float x[4];
+        for (int j = 0; j < 4; ++j)
+            x[j] = field(*voices[j]);
+        return F4::load(x);
+    }
+
+    Lanes(LeadVoice* const* four, double hz) : voices(four), slowHz(hz)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            voices[j]->updateRateConstants();
+            live |= voices[j]->active ? 1 << j : 0;
+            age[j] = voices[j]->age;
+        }
+        liveMask = simd::maskFromBits(live);
+        sampleRate = gather([](const LeadVoice& v) { return v.sampleRate; });
+        freq = gather([](const LeadVoice& v) { return v.freq; });
+        target = gather([](const LeadVoice& v) { return v.target; });
+        glideCoef = gather([](const LeadVoice& v) { return v.glideCoef; });
+        vibPhase = gather([](const LeadVoice& v) { return v.vibPhase; });
+        vibStep = gather([](const LeadVoice& v) { return v.vibStep; });
+        velocity = gather([](const LeadVoice& v) { return v.velocity; });
+        level = gather([](const LeadVoice& v) { return v.adsr.level; });
+        stage = gather([](const LeadVoice& v) { return static_cast<float>(v.adsr.stage); });
+        attackStep = gather([](const LeadVoice& v) { return v.adsr.attackStep; });
+        decayCoef = gather([](const LeadVoice& v) { return v.adsr.decayCoef; });
+        sustain = gather([](const LeadVoice& v) { return v.adsr.sustain; });
+        releaseFactor = gather([](const LeadVoice& v) { return v.adsr.releaseFactor; });
+        modLevel = gather([](const LeadVoice& v) { return v.modEnv.level; });
+        modStage = gather([](const LeadVoice& v) { return static_cast<float>(v.modEnv.stage); });
+        modPeak = gather([](const LeadVoice& v) { return v.modEnv.peak; });
+        modAttackStep =
+            gather([](const LeadVoice& v) { return v.modEnv.peak / (v.modEnv.attack * v.modEnv.sampleRate); });
+        modDecayFactor = gather([](const LeadVoice& v) { return v.modEnv.decayFactor; });
+        phase1 = gather([](const LeadVoice& v) { return v.phase1; });
+        phase2 = gather([](const LeadVoice& v) { return v.phase2; });
+        phase3 = gather([](const LeadVoice& v) { return v.phase3; });
+        phase4 = gather([](const LeadVoice& v) { return v.phase4; });
+        // The first sample of the run reads the clock one sample on.
+        ageSamples = gather([](const LeadVoice& v) { return static_cast<float>(v.age + 1); });
+        secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
+        for (int j = 0; j < 4; ++j)
+        {
+            ready |= voices[j]->controls.ready ? 1 << j : 0;
+            nextAt[j] = voices[j]->controls.nextAt;
+        }
+        shape = gather([](const LeadVoice& v) { return v.controls.shape; });
+        shapeStep = gather([](const LeadVoice& v) { return v.controls.shapeStep; });
+        shapeNext = gather([](const LeadVoice& v) { return v.controls.shapeNext; });
+        for (int f = 0; f < 3; ++f)
+            for (int a = 0; a < 3; ++a)
+            {
+                coef[f][a] = gather([=](const LeadVoice& v) { return v.controls.coef[f][a]; });
+                coefStep[f][a] = gather([=](const LeadVoice& v) { return v.controls.coefStep[f][a]; });
+                coefNext[f][a] = gather([=](const LeadVoice& v) { return v.controls.coefNext[f][a]; });
+            }
+        svf = { gather([](const LeadVoice& v) { return v.svf.ic1; }),
+                gather([](const LeadVoice& v) { return v.svf.ic2; }) };
+        formant1 = { gather([](const LeadVoice& v) { return v.formant1.ic1; }),
+                     gather([](const LeadVoice& v) { return v.formant1.ic2; }) };
+        formant2 = { gather([](const LeadVoice& v) { return v.formant2.ic1; }),
+                     gather([](const LeadVoice& v) { return v.formant2.ic2; }) };
+        formant3 = { gather([](const LeadVoice& v) { return v.formant3.ic1; }),
+                     gather([](const LeadVoice& v) { return v.formant3.ic2; }) };
+        held = gather([](const LeadVoice& v) { return v.held; });
+        holdCount = gather([](const LeadVoice& v) { return static_cast<float>(v.holdCount); });
+        std::uint32_t n[4];
+        for (int j = 0; j < 4; ++j)
+            n[j] = voices[j]->noise;
+        noise = simd::loadI4(n);
+    }
+
+    // Writes lane j back into its voice, `samples` samples into the run.
+    void writeBack(int j, int samples) const
+    {
+        alignas(16) float x[4];
+        auto lane = [&](F4 v) {
+            v.store(x);
+            return x[j];
+        };
+        LeadVoice& v = *voices[j];
+        v.freq = lane(freq);
+        v.vibPhase = lane(vibPhase);
+        v.age = age[j] + samples;
+        v.adsr.level = lane(level);
+        v.adsr.stage = static_cast<int>(lane(stage));
+        v.modEnv.level = lane(modLevel);
+        v.modEnv.stage = static_cast<int>(lane(modStage));
+        v.phase1 = lane(phase1);
+        v.phase2 = lane(phase2);
+        v.phase3 = lane(phase3);
+        v.phase4 = lane(phase4);
+        v.svf.ic1 = lane(svf.ic1);
+        v.svf.ic2 = lane(svf.ic2);
+        v.formant1.ic1 = lane(formant1.ic1);
+        v.formant1.ic2 = lane(formant1.ic2);
+        v.formant2.ic1 = lane(formant2.ic1);
+        v.formant2.ic2 = lane(formant2.ic2);
+        v.formant3.ic1 = lane(formant3.ic1);
+        v.formant3.ic2 = lane(formant3.ic2);
+        v.held = lane(held);
+        v.holdCount = static_cast<int>(lane(holdCount));
+        std::uint32_t n[4];
+        simd::storeI4(n, noise);
+        v.noise = n[j];
+        v.controls.ready = true;
+        v.controls.nextAt = nextAt[j];
+        v.controls.shape = lane(shape);
+        v.controls.shapeStep = lane(shapeStep);
+        v.controls.shapeNext = lane(shapeNext);
+        for (int f = 0; f < 3; ++f)
+            for (int a = 0; a < 3; ++a)
+            {
+                v.controls.coef[f][a] = lane(coef[f][a]);
+                v.controls.coefStep[f][a] = lane(coefStep[f][a]);
+                v.controls.coefNext[f][a] = lane(coefNext[f][a]);
+            }
+    }
+
+    // The modulation envelope's step (Env::step), lane by lane.
+    F4 stepModEnv()
+    {
+        const M4 decay = modStage == F4(2.0f);
+        if ((simd::bits(decay) & live) == live)
+        {
+            // every sounding lane decays (the usual case): only that stage's rule
+            const F4 down = modLevel * modDecayFactor;
+            const M4 gone = down < F4(1e-5f);
+            modLevel = simd::select(gone, F4(0.0f), down);
+            modStage = simd::select(gone, F4(0.0f), modStage);
+            return modLevel;
+        }
+        const M4 attack = modStage == F4(1.0f);
+        F4 up = modLevel + modAttackStep;
+        const M4 top = up >= modPeak;
+        up = simd::select(top, modPeak, up);
+        F4 down = modLevel * modDecayFactor;
+        const M4 gone = down < F4(1e-5f);
+        down = simd::select(gone, F4(0.0f), down);
+        modLevel = simd::select(attack, up, simd::select(decay, down, modLevel));
+        modStage = simd::select(attack & top, F4(2.0f), simd::select(decay & gone, F4(0.0f), modStage));
+        return modLevel;
+    }
+
+    // The ADSR step of LeadVoice::tick, lane by lane.
+    void stepAdsr()
+    {
+        const M4 s3 = stage == F4(3.0f);
+        if ((simd::bits(s3) & live) == live)
+        {
+            level = sustain; // every sounding lane holds its sustain
+            return;
+        }
+        const M4 s2 = stage == F4(2.0f);
+        if ((simd::bits(s2) & live) == live)
+        {
+            // every sounding lane decays towards its sustain: only that stage's rule
+            level = level + decayCoef * (sustain - level);
+            stage = simd::select(simd::abs(level - sustain) < F4(1e-4f), F4(3.0f), stage);
+            return;
+        }
+        const M4 s4 = stage == F4(4.0f);
+        if ((simd::bits(s4) & live) == live)
+        {
+            const F4 l4 = level * releaseFactor;
+            const M4 silent = l4 < F4(1e-5f);
+            level = simd::select(silent, F4(0.0f), l4);
+            stage = simd::select(silent, F4(0.0f), stage);
+            return;
+        }
+        const M4 s1 = stage == F4(1.0f);
+        F4 l1 = level + attackStep;
+        const M4 peakReached = l1 >= F4(1.0f);
+        l1 = simd::select(peakReached, F4(1.0f), l1);
+        const F4 l2 = level + decayCoef * (sustain - level);
+        const M4 settled = simd::abs(l2 - sustain) < F4(1e-4f);
+        F4 l4 = level * releaseFactor;
+        const M4 silent = l4 < F4(1e-5f);
+        l4 = simd::select(silent, F4(0.0f), l4);
+        level = simd::select(s1, l1, simd::select(s2, l2, simd::select(s3, sustain, simd::select(s4, l4, level))));
+        stage = simd::select(s1 & peakReached, F4(2.0f),
+                             simd::select(s2 & settled, F4(3.0f), simd::select(s4 & silent, F4(0.0f), stage)));
+    }
+
+    // Seconds since the note started and the slow modulation's phase at sample
+    // `sample` of the run, from the exact sample count.
+    void clockAt(int sample, F4& seconds, F4& slow) const
+    {
+        alignas(16) float t[4], c[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const double sec = static_cast<double>(age[j] + sample + 1) * voices[j]->secondsPerSample;
+            t[j] = static_cast<float>(sec);
+            c[j] = leadModulationCycles(sec, slowHz);
+        }
+        seconds = F4::load(t);
+        slow = F4::load(c);
+    }
+
+    // The pitch factor 2^((0.6 v leadVib ramp + 2 bend) / 12) for a vibrato phase and note time.
+    static F4 pitchFactor(F4 vibratoPhase, F4 seconds, F4 vibrato, F4 bendTerm)
+    {
+        const F4 v = approx::sin2pi(vibratoPhase);
+        const F4 ramp = simd::select(seconds <= F4(0.25f), F4(4.0f) * seconds, F4(1.0f));
+        return approx::exp2((F4(0.6f) * v * vibrato * ramp + bendTerm) / F4(12.0f));
+    }
+
+    // Lanes whose envelope ended at this sample (sample `samples` of the run) stop here.
+    void retire(int samples)
+    {
+        const int ended = simd::bits(stage == F4(0.0f)) & live;
+        if (ended == 0)
+            return;
+        for (int j = 0; j < 4; ++j)
+            if ((ended >> j) & 1)
+            {
+                writeBack(j, samples);
+                voices[j]->active = false;
+            }
+        live &= ~ended;
+        liveMask = simd::maskFromBits(live);
+    }
+
+    void finish(int samples) const
+    {
+        for (int j = 0; j < 4; ++j)
+            if ((live >> j) & 1)
+                writeBack(j, samples);
+    }
+};
+
+// Formant centres per vowel interval i (0 .. 3): the lower row and the step to the next.
+struct FormantRows
+{
+    alignas(16) float low[4][4];
+    alignas(16) float step[4][4];
+};
+
+constexpr FormantRows makeFormantRows()
+{
+    FormantRows r {};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            r.low[i][k] = kFormants[i][k];
+            r.step[i][k] = kFormants[i + 1][k] - kFormants[i][k];
+        }
+    return r;
+}
+
+constexpr FormantRows kFormantRows = makeFormantRows();
+
+// Everything a sound follows between control points, worked out at sample `at` of the run.
+struct Controls
+{
+    F4 shape;      // tremolo gain ("VELVET EP") or pulse width ("BRAIN SQUARE")
+    SvfCoefs f[3]; // filter coefficients: the tone filter, or the three formants
+};
+
+template <int Sound>
+Controls controlsAt(const Lanes& s, int at, const LeadParams& p)
+{
+    Controls c {};
+    F4 seconds, slow;
+    s.clockAt(at, seconds, slow);
+    if constexpr (Sound == kVelvetEp)
+    {
+        c.shape = F4(1.0f) + F4(0.25f * p.leadVib) * approx::sin2pi(slow);
+    }
+    else if constexpr (Sound == kAnalogHaze)
+    {
+        const F4 cutoff = F4(300.0f + 4000.0f * p.leadBright) + F4(600.0f) * approx::sin2pi(slow);
+        c.f[0] = svfCoefs(cutoff, F4(1.0f / 0.8f), s.sampleRate);
+    }
+    else if constexpr (Sound == kVoxFormant)
+    {
+        F4 w = F4(p.leadVowel) + F4(0.18f) * approx::sin2pi(slow);
+        w = simd::select(seconds < F4(0.12f), w + (F4(0.12f) - seconds) * F4(2.0f), w);
+        w = simd::min(simd::max(w, F4(0.0f)), F4(0.999f)) * F4(4.0f);
+        const I4 index = simd::truncToInt(w);
+        const F4 f = w - simd::toFloat(index);
+        alignas(16) std::uint32_t rows[4];
+        simd::storeI4(rows, index);
+        for (auto& r : rows)
+            r &= 3u; // 0 .. 3 already; a NaN vowel must not read outside the table
+        F4 low1, low2, low3, unused, step1, step2, step3;
+        simd::transpose(kFormantRows.low[rows[0]], kFormantRows.low[rows[1]], kFormantRows.low[rows[2]],
+                        kFormantRows.low[rows[3]], low1, low2, low3, unused);
+        simd::transpose(kFormantRows.step[rows[0]], kFormantRows.step[rows[1]], kFormantRows.step[rows[2]],
+                        kFormantRows.step[rows[3]], step1, step2, step3, unused);
+        c.f[0] = svfCoefs(low1 + step1 * f, F4(1.0f / 9.0f), s.sampleRate);
+        c.f[1] = svfCoefs(low2 + step2 * f, F4(1.0f / 11.0f), s.sampleRate);
+        c.f[2] = svfCoefs(low3 + step3 * f, F4(1.0f / 13.0f), s.sampleRate);
+    }
+    else if constexpr (Sound == kBrainSquare)
+    {
+        c.shape = F4(0.5f) + F4(0.35f) * approx::sin2pi(slow);
+    }
+    return c;
+}
+
+template <int Sound>
+constexpr int rampedFilters()
+{
+    return Sound == kVoxFormant ? 3 : Sound == kAnalogHaze ? 1 : 0;
+}
+
+template <int Sound>
+constexpr bool hasShape()
+{
+    return Sound == kVelvetEp || Sound == kBrainSquare;
+}
+
+// Sets the lanes of `lanes` heading from their controls at sample `at` of the
+// run to their values `distance` samples on. At a control point the lanes that
+// were already running start from the value they were heading for, which is
+// what working it out again would give.
+template <int Sound>
+void aimControls(Lanes& s, std::int64_t clock, int at, int distance, int lanes, const LeadParams& p)
+{
+    int running = 0;
+    for (int j = 0; j < 4; ++j)
+        if (((lanes >> j) & 1) != 0 && ((s.ready >> j) & 1) != 0 && s.nextAt[j] == clock + at)
+            running |= 1 << j;
+    Controls now;
+    if (running == lanes)
+    {
+        now.shape = s.shapeNext;
+        for (int f = 0; f < rampedFilters<Sound>(); ++f)
+            now.f[f] = { s.coefNext[f][0], s.coefNext[f][1], s.coefNext[f][2], F4(0.0f) };
+    }
+    else
+    {
+        now = controlsAt<Sound>(s, at, p);
+        const M4 kept = simd::maskFromBits(running);
+        now.shape = simd::select(kept, s.shapeNext, now.shape);
+        for (int f = 0; f < rampedFilters<Sound>(); ++f)
+        {
+            now.f[f].a1 = simd::select(kept, s.coefNext[f][0], now.f[f].a1);
+            now.f[f].a2 = simd::select(kept, s.coefNext[f][1], now.f[f].a2);
+            now.f[f].a3 = simd::select(kept, s.coefNext[f][2], now.f[f].a3);
+        }
+    }
+    const Controls next = controlsAt<Sound>(s, at + distance, p);
+    const F4 perSample(1.0f / static_cast<float>(distance));
+    const M4 these = simd::maskFromBits(lanes);
+    for (int j = 0; j < 4; ++j)
+        if (((lanes >> j) & 1) != 0)
+            s.nextAt[j] = clock + at + distance;
+    s.ready |= lanes;
+    if constexpr (hasShape<Sound>())
+    {
+        s.shape = simd::select(these, now.shape, s.shape);
+        s.shapeStep = simd::select(these, (next.shape - now.shape) * perSample, s.shapeStep);
+        s.shapeNext = simd::select(these, next.shape, s.shapeNext);
+    }
+    for (int f = 0; f < rampedFilters<Sound>(); ++f)
+    {
+        const F4 from[3] = { now.f[f].a1, now.f[f].a2, now.f[f].a3 };
+        const F4 to[3] = { next.f[f].a1, next.f[f].a2, next.f[f].a3 };
+        for (int a = 0; a < 3; ++a)
+        {
+            s.coef[f][a] = simd::select(these, from[a], s.coef[f][a]);
+            s.coefStep[f][a] = simd::select(these, (to[a] - from[a]) * perSample, s.coefStep[f][a]);
+            s.coefNext[f][a] = simd::select(these, to[a], s.coefNext[f][a]);
+        }
+    }
+}
+
+template <int Sound>
+void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, const LeadParams& p, double slowHz)
+{
+    Lanes s(voices, slowHz);
+    const F4 bright(p.leadBright), vibrato(p.leadVib), bendTerm(2.0f * p.bend);
+    constexpr int filters = rampedFilters<Sound>();
+    constexpr bool slowControls = filters > 0 || hasShape<Sound>();
+    const F4 filterK[3] = { F4(Sound == kAnalogHaze ? 1.0f / 0.8f : 1.0f / 9.0f), F4(1.0f / 11.0f), F4(1.0f / 13.0f) };
+
+    // A filter whose cut-off holds still is set once, the exact way.
+    Svf fixed;
+    if constexpr (Sound == kBrainSquare)
+        fixed.set(400.0f + 6000.0f * p.leadBright, 1.0f / 1.4f, voices[0]->sampleRate);
+    const SvfCoefs fixedCoefs { F4(fixed.a1), F4(fixed.a2), F4(fixed.a3), F4(fixed.k) };
+
+    int fresh = s.live & ~s.ready; // notes started since the lanes last ran
+    int done = 0;
+    while (done < n && s.live != 0)
+    {
+        // Control points fall on the synth's own clock, wherever a run begins.
+        const int intoInterval = static_cast<int>(static_cast<std::uint64_t>(clock + done) % kControl);
+        const int m = std::min(kControl - intoInterval, n - done);
+        if constexpr (slowControls)
+        {
+            if (intoInterval == 0)
+                aimControls<Sound>(s, clock, done, kControl, s.live, p);
+            else if (fresh != 0)
+                aimControls<Sound>(s, clock, done, kControl - intoInterval, fresh, p);
+        }
+        fresh = 0;
+
+        for (int i = 0; i < m; ++i)
+        {
+            // The pitch follows the vibrato sample by sample: a straight line between
+            // control points would bend it by a hair the same way each cycle, and
+            // a phase drift of that size shows in the sounds that quantise.
+            s.freq = s.freq + s.glideCoef * (s.target - s.freq);
+            const F4 pitch = Lanes::pitchFactor(s.vibPhase, s.ageSamples * s.secondsStep, vibrato, bendTerm);
+            s.vibPhase = wrapOnce(s.vibPhase + s.vibStep);
+            s.stepAdsr();
+            // divided, not multiplied by a rounded 1 / rate: that would tilt every
+            // pitch by the same hair, and the phases would drift away from the reference
+            const F4 dt = s.freq * pitch / s.sampleRate;
+            const F4 shape = s.shape;
+            SvfCoefs ramp[3];
+            for (int f = 0; f < filters; ++f)
+                ramp[f] = { s.coef[f][0], s.coef[f][1], s.coef[f][2], filterK[f] };
+            F4 y(0.0f);
+
+            if constexpr (Sound == kVelvetEp)
+            {
+                const F4 m1 = s.stepModEnv();
+                const F4 tine = F4(0.15f) * bright * m1 * approx::sin2pi(s.phase3);
+                const F4 pm =
+                    wrap(s.phase1
+                         + F4(0.5f) * dt * (F4(0.3f) + m1) * (F4(2.5f) * bright + F4(0.8f)) * approx::sin2pi(s.phase2));
+                const F4 carrier = approx::sin2pi(pm);
+                s.phase1 = wrap(pm + dt);
+                s.phase2 = wrap(s.phase2 + dt);
+                s.phase3 = wrap(s.phase3 + F4(14.0f) * dt);
+                y = (F4(0.8f) * carrier + tine) * shape;
+            }
+            else if constexpr (Sound == kAnalogHaze)
+            {
+                const F4 h(1.0f + 0.01f * p.leadDetune);
+                const F4 dt1 = dt * h, dt2 = dt / h, dt3 = dt * F4(0.5f);
+                const F4 saw1 = saw(s.phase1, dt1);
+                const F4 saw2 = saw(s.phase2, dt2);
+                const F4 saw3 = saw(s.phase3, dt3);
+                s.phase1 = wrap(s.phase1 + dt1);
+                s.phase2 = wrap(s.phase2 + dt2);
+                s.phase3 = wrap(s.phase3 + dt3);
+                const F4 x = F4(0.4f) * (saw1 + saw2 + F4(0.5f) * saw3);
+                y = s.svf.process(x, ramp[0]).low;
+            }
+            else if constexpr (Sound == kVoxFormant)
+            {
+                s.noise = s.noise ^ simd::shiftLeft<13>(s.noise);
+                s.noise = s.noise ^ simd::shiftRight<17>(s.noise);
+                s.noise = s.noise ^ simd::shiftLeft<5>(s.noise);
+                const F4 noise = simd::toFloat(simd::shiftRight<8>(s.noise)) * F4(2.0f / 16777216.0f) - F4(1.0f);
+                const F4 source =
+                    F4(0.6f) * saw(s.phase1, dt) + F4(0.4f) * pulse(s.phase2, dt, F4(0.15f)) + F4(0.04f) * noise;
+                s.phase1 = wrap(s.phase1 + dt);
+                s.phase2 = wrap(s.phase2 + dt);
+                const F4 band1 = s.formant1.process(source, ramp[0]).band;
+                const F4 band2 = s.formant2.process(source, ramp[1]).band;
+                const F4 band3 = s.formant3.process(source, ramp[2]).band;
+                y = F4(1.6f) * (F4(1.4f) * band1 + band2 + F4(0.4f + 0.6f * p.leadBright) * band3);
+            }
+            else if constexpr (Sound == kMusicBox)
+            {
+                const F4 m1 = s.stepModEnv();
+                const F4 pm = wrap(s.phase1 + F4(1.2f) * dt * m1 * approx::sin2pi(s.phase2));
+                const F4 partial = approx::sin2pi(s.phase3);
+                s.phase3 = wrap(s.phase3 + F4(4.0f) * dt * F4(1.0f + 0.003f * p.leadDetune));
+                y = F4(0.8f) * approx::sin2pi(pm) + F4(0.2f) * m1 * partial;
+                s.phase1 = wrap(pm + dt);
+                s.phase2 = wrap(s.phase2 + F4(3.5f) * dt);
+            }
+            else if constexpr (Sound == kBrainSquare)
+            {
+                const F4 dt2 = F4(2.0f) * dt * F4(1.0f + 0.004f * p.leadDetune);
+                const F4 x = F4(0.6f) * pulse(s.phase1, dt, shape) + F4(0.25f) * square(s.phase2, dt2);
+                s.phase1 = wrap(s.phase1 + dt);
+                s.phase2 = wrap(s.phase2 + dt2);
+                const F4 l = s.svf.process(x, fixedCoefs).low;
+                const M4 counting = s.holdCount < F4(2.0f);
+                s.holdCount = simd::select(counting, s.holdCount + F4(1.0f), F4(0.0f));
+                s.held = simd::select(counting, s.held, roundHalfAwayOf(F4(24.0f) * l) / F4(24.0f));
+                y = l + F4(0.5f) * (s.held - l);
+            }
+            else if constexpr (Sound == kRaveStab)
+            {
+                const F4 d(1.0f + 0.012f * p.leadDetune);
+                const F4 dt2 = dt * d, dt3 = dt / d, dt4 = F4(2.0f) * dt;
+                const F4 saw1 = saw(s.phase1, dt);
+                const F4 saw2 = saw(s.phase2, dt2);
+                const F4 saw3 = saw(s.phase3, dt3);
+                const F4 saw4 = saw(s.phase4, dt4);
+                s.phase1 = wrap(s.phase1 + dt);
+                s.phase2 = wrap(s.phase2 + dt2);
+                s.phase3 = wrap(s.phase3 + dt3);
+                s.phase4 = wrap(s.phase4 + dt4);
+                // the envelope sweeps this filter within a millisecond: set every sample
+                const F4 m1 = s.stepModEnv();
+                const F4 cutoff = F4(500.0f) + F4(5000.0f) * bright * (m1 + F4(0.3f));
+                const F4 x = F4(0.3f) * (saw1 + saw2 + saw3 + F4(0.4f) * saw4);
+                y = s.svf.process(x, svfCoefs(cutoff, F4(1.0f / 1.2f), s.sampleRate)).low;
+            }
+            else if constexpr (Sound == kGlassBell)
+            {
+                const F4 m1 = s.stepModEnv();
+                const F4 pm = wrap(s.phase1 + dt * m1 * (F4(1.0f) + F4(3.0f) * bright) * approx::sin2pi(s.phase2));
+                y = F4(0.8f) * approx::sin2pi(pm);
+                s.phase1 = wrap(pm + dt);
+                s.phase2 = wrap(s.phase2 + F4(3.5f) * dt);
+            }
+
+            acc[done + i] += simd::select(s.liveMask, s.level * y * s.velocity, F4(0.0f));
+            s.ageSamples = s.ageSamples + F4(1.0f);
+            if constexpr (hasShape<Sound>())
+                s.shape = s.shape + s.shapeStep;
+            for (int f = 0; f < filters; ++f)
+                for (int a = 0; a < 3; ++a)
+                    s.coef[f][a] = s.coef[f][a] + s.coefStep[f][a];
+            s.retire(done + i + 1);
+        }
+        done += m;
+    }
+    s.finish(done);
+}
+
+double slowHzFor(const LeadParams& p)
+{
+    switch (p.leadMode)
+    {
+        case kVelvetEp:
+            return 4.5;
+        case kAnalogHaze:
+            return kHazeDriftHz;
+        case kVoxFormant:
+            return 0.8;
+        case kBrainSquare:
+            return brainPulseRate(p);
+        default:
+            return 0.0;
+    }
+}
+
+} // namespace
+
+void renderLeadLanes(LeadVoice* const voices[4], F4* acc, int n, std::int64_t clock, const LeadParams& p) noexcept
+{
+    const double slowHz = slowHzFor(p);
+    switch (p.leadMode)
+    {
+        case kVelvetEp:
+            renderSound<kVelvetEp>(voices, acc, n, clock, p, slowHz);
+            break;
+        case kAnalogHaze:
+            renderSound<kAnalogHaze>(voices, acc, n, clock, p, slowHz);
+            break;
+        case kVoxFormant:
+            renderSound<kVoxFormant>(voices, acc, n, clock, p, slowHz);
+            break;
+        case kMusicBox:
+            renderSound<kMusicBox>(voices, acc, n, clock, p, slowHz);
+            break;
+        case kBrainSquare:
+            renderSound<kBrainSquare>(voices, acc, n, clock, p, slowHz);
+            break;
+        case kRaveStab:
+            renderSound<kRaveStab>(voices, acc, n, clock, p, slowHz);
+            break;
+        case kGlassBell:
+            renderSound<kGlassBell>(voices, acc, n, clock, p, slowHz);
+            break;
+        default:
+            renderSound<-1>(voices, acc, n, clock, p, slowHz);
+            break;
+    }
+}
+
+} // namespace vlk

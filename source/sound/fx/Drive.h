@@ -1,0 +1,34 @@
+#pragma once
+// Master drive: softClip(g x) / sqrt(g) with g = 1 + 4 x drive; a gentle
+// saturation even at 0, never a bypass.
+
+#include "sound/Primitives.h"
+
+#include <cmath>
+
+namespace vlk::fx
+{
+
+class Drive
+{
+public:
+    void process(float* left, float* right, int n, float drive) noexcept
+    {
+        const float g = 1.0f + 4.0f * drive;
+        if (g != gainFor)
+        {
+            gainFor = g;
+            norm = std::sqrt(g);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = softClip(g * left[i]) / norm;
+            right[i] = softClip(g * right[i]) / norm;
+        }
+    }
+
+private:
+    float gainFor = -1.0f, norm = 1.0f;
+};
+
+} // namespace vlk::fx

@@ -1,0 +1,332 @@
+// What velkor-render writes: the files of every kind of render, their
+// formats, the stems, the JSON summaries, parallel packs and resumed packs.
+
+#include "ExportSupport.h"
+#include "ToolRunner.h"
+#include "WavSupport.h"
+
+#include "LoopRender.h"
+#include "RenderSession.h"
+#include "export/MidiExport.h"
+#include "export/WavExport.h"
+#include "plugin/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace vlktest;
+
+namespace
+{
+
+constexpr unsigned kAllTracks = (1u << vlk::kNumTracks) - 1;
+
+// Arguments with "{dir}" standing for the scratch folder.
+juce::StringArray inFolder(const juce::StringArray& args, const juce::File& folder)
+{
+    juce::StringArray out;
+    for (const auto& a : args)
+        out.add(a.replace("{dir}", folder.getFullPathName()));
+    return out;
+}
+
+// Every file and folder under `folder`, as paths relative to it, sorted.
+juce::StringArray relativeContents(const ScratchFolder& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.contents())
+        names.add(f.getRelativePathFrom(folder.path()));
+    names.sort(false);
+    return names;
+}
+
+juce::var parseJsonLine(const juce::String& line)
+{
+    juce::var parsed;
+    const auto result = juce::JSON::parse(line, parsed);
+    EXPECT_TRUE(result.wasOk()) << result.getErrorMessage() << ": " << line;
+    EXPECT_TRUE(parsed.isObject()) << line;
+    return parsed;
+}
+
+// Checks one summary line against the files it names.
+void expectSummaryMatchesFiles(const juce::var& summary, juce::StringArray& named)
+{
+    const auto files = summary["files"];
+    const double bpm = summary["bpm"];
+    const int steps = summary["steps"];
+    ASSERT_GE(bpm, 40.0);
+    ASSERT_GE(steps, 1);
+
+    if (files["wav"].isString())
+    {
+        const juce::File wavFile(files["wav"].toString());
+        named.add(wavFile.getFullPathName());
+        const auto wav = readWavFile(wavFile);
+        const double rate = summary["sampleRate"];
+        const int loops = summary["loops"];
+        EXPECT_EQ(wav.sampleRate, rate);
+        EXPECT_EQ(wav.bits, summary["bits"].toString() == "16" ? 16 : summary["bits"].toString() == "24" ? 24 : 32);
+        EXPECT_EQ(wav.floatingPoint, summary["bits"].toString() == "32f");
+        EXPECT_EQ(wav.samples(), loops * vlkexport::loopSamples(steps, bpm, rate));
+        EXPECT_NEAR(static_cast<double>(summary["seconds"]) * rate, wav.samples(), 2.0);
+        EXPECT_NEAR(static_cast<double>(summary["peakDbfs"]),
+                    20.0 * std::log10(wav.audio.getMagnitude(0, wav.samples())), 0.05);
+
+        if (auto* stems = files["stems"].getDynamicObject())
+        {
+            EXPECT_EQ(stems->getProperties().size(), vlk::kNumTracks);
+            for (const auto& stem : stems->getProperties())
+            {
+                const juce::File stemFile(stem.value.toString());
+                named.add(stemFile.getFullPathName());
+                EXPECT_EQ(readWavFile(stemFile).samples(), wav.samples()) << stem.name.toString();
+            }
+        }
+    }
+    if (files["midi"].isString())
+    {
+        const juce::File midiFile(files["midi"].toString());
+        named.add(midiFile.getFullPathName());
+        const auto midi = readMidi(midiFile);
+        ASSERT_EQ(midi.getNumTracks(), 1);
+        const auto& tempo = midi.getTrack(0)->getEventPointer(0)->message;
+        ASSERT_TRUE(tempo.isTempoMetaEvent());
+        EXPECT_NEAR(tempo.getTempoSecondsPerQuarterNote() * 1.0e6, vlkexport::tempoMicroseconds(bpm), 0.5);
+    }
+}
+
+int countOfNoteSteps(const vlk::Track& track)
+{
+    int n = 0;
+    for (int k = 0; k < track.playLength(); ++k)
+        n += track.steps[k].gate == vlk::kNote ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
+{
+    const struct
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::StringArray files; // everything in the folder afterwards
+        int loops;               // summary lines
+        std::optional<long long> seed;
+    } cases[] = {
+        { "MIDI alone", { "--style-a", "ACID", "--seed", "2", "--midi", "{dir}/m.mid" }, { "m.mid" }, 1, 2 },
+        { "16 bits at 44.1 kHz, twice, at 120 bpm",
+          { "--style-a", "ACID", "--seed", "2", "--bpm", "120", "--rate", "44100", "--bits", "16", "--loops", "2", "--wav",
+            "{dir}/w.wav" },
+          { "w.wav" }, 1, 2 },
+        { "a program with stems in floating point, and its MIDI file",
+          { "--program", "4", "--stems", "--bits", "32f", "--wav", "{dir}/w.wav", "--midi", "{dir}/m.mid" },
+          { "m.mid", "w-acid.wav", "w-bass.wav", "w-drums.wav", "w-lead.wav", "w.wav" }, 1, 105 },
+        { "stems of a WAV named without .wav",
+          { "--style-a", "DNB", "--seed", "9", "--stems", "--wav", "{dir}/loop" },
+          { "loop", "loop-acid.wav", "loop-bass.wav", "loop-drums.wav", "loop-lead.wav" }, 1, 9 },
+        { "a pack at 96 kHz and 150 bpm in two workers",
+          { "--style-a", "JUNGLE", "--bpm", "150", "--rate", "96000", "--seeds", "3..4", "--out-dir", "{dir}/pack", "--jobs",
+            "2" },
+          { "pack", "pack/VLK_JUNGLE_150bpm_s3.mid", "pack/VLK_JUNGLE_150bpm_s3.wav", "pack/VLK_JUNGLE_150bpm_s4.mid",
+            "pack/VLK_JUNGLE_150bpm_s4.wav" },
+          2, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        auto args = inFolder(c.args, scratch.path());
+        args.addArray({ "--json", "--quiet" });
+        const auto run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.err.isEmpty()) << run.err;
+
+        auto expected = c.files;
+        expected.sort(false);
+        EXPECT_EQ(relativeContents(scratch).joinIntoString(" "), expected.joinIntoString(" "));
+
+        const auto lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), c.loops) << run.out;
+        juce::StringArray named;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto summary = parseJsonLine(lines[i]);
+            EXPECT_EQ(static_cast<long long>(static_cast<juce::int64>(summary["seed"])), *c.seed + i) << lines[i];
+            EXPECT_FALSE(static_cast<bool>(summary["skipped"]));
+            expectSummaryMatchesFiles(summary, named);
+        }
+        // Every file written is named by a summary (and every named one was read above).
+        for (const auto& f : scratch.contents())
+            EXPECT_TRUE(f.isDirectory() || named.contains(f.getFullPathName())) << f.getFullPathName();
+    }
+}
+
+TEST(VelkorRenderOutputs, PackNamesCarryTheTempoAndTheSeedTheSummarySays)
+{
+    ScratchFolder scratch;
+    const auto run = runTool(inFolder({ "--style-a", "AMBIEN", "--seeds", "1..2", "--out-dir", "{dir}", "--json", "--jobs", "1" },
+                                      scratch.path()));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& line : linesOf(run.out))
+    {
+        const auto summary = parseJsonLine(line);
+        const auto name = juce::File(summary["files"]["wav"].toString()).getFileNameWithoutExtension();
+        EXPECT_EQ(name, "VLK_AMBIEN_" + juce::String(static_cast<int>(static_cast<double>(summary["bpm"]))) + "bpm_s"
+                            + summary["seed"].toString());
+        EXPECT_EQ(summary["styleA"].toString(), "AMBIENT IDM");
+        EXPECT_TRUE(summary["program"].isVoid()) << "null when no program was loaded";
+    }
+}
+
+TEST(VelkorRenderOutputs, EachStemIsItsTrackAloneThroughTheSameBus)
+{
+    ScratchFolder scratch;
+    const juce::StringArray what = { "--style-a", "ACID", "--style-b", "JUNGLE", "--fusion", "0.5", "--seed", "5" };
+    auto args = what;
+    args.addArray({ "--stems", "--wav", scratch.file("mix.wav").getFullPathName() });
+    const auto run = runTool(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The same loop brought up in this process, to know where each track has notes.
+    const auto parsed = vlkrender::parseArguments(args, vlk::kNumPresets);
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error;
+    const auto processor = vlkrender::makeRenderedProcessor(parsed.options, parsed.options.seed);
+    ASSERT_NE(processor, nullptr);
+    const auto pattern = processor->takeExportSnapshot().pattern;
+    const double samplesPerStep = 48000.0 * 15.0 / vlkexport::loopTempo(0.0, pattern.bpm);
+
+    const auto mix = readWavFile(scratch.file("mix.wav"));
+    ASSERT_GT(mix.samples(), 0);
+    for (int t = 0; t < vlk::kNumTracks; ++t)
+    {
+        SCOPED_TRACE(vlk::kTrackNames[t]);
+        const auto file = vlkrender::stemFile(scratch.file("mix.wav"), t);
+        const auto stem = readWavFile(file);
+        EXPECT_EQ(stem.samples(), mix.samples());
+        EXPECT_FALSE(sameAudio(stem.audio, mix.audio));
+
+        // The processor's own export with the other tracks muted.
+        VlkProcessor::WavLoopOptions options;
+        options.mutedTracks = kAllTracks & ~(1u << t);
+        ASSERT_TRUE(processor->writeWavLoopTo(scratch.file("reference.wav"), options));
+        EXPECT_TRUE(sameFileBytes(file, scratch.file("reference.wav")));
+
+        // Audible in the steps where its track starts a note.
+        const auto& track = pattern.tracks[t];
+        ASSERT_GT(countOfNoteSteps(track), 0) << "this seed must give every track notes";
+        const int loopSteps = vlkexport::loopSteps(pattern);
+        for (int k = 0; k < loopSteps; ++k)
+        {
+            const auto& step = track.steps[k % track.playLength()];
+            if (step.gate != vlk::kNote || step.probability < 100)
+                continue;
+            const int start = static_cast<int>(k * samplesPerStep);
+            const int length = std::min(static_cast<int>(samplesPerStep), stem.samples() - start);
+            EXPECT_GT(stem.audio.getRMSLevel(0, start, length) + stem.audio.getRMSLevel(1, start, length), 1.0e-3f)
+                << "step " << k;
+        }
+    }
+}
+
+TEST(VelkorRenderOutputs, APackIsTheSameWhateverTheNumberOfJobs)
+{
+    const struct
+    {
+        juce::StringArray pack;
+        int seeds;
+        int filesPerSeed;
+    } cases[] = {
+        // Stems and dither: every file of a seed from one worker.
+        { { "--style-a", "BRAIN", "--style-b", "ACID", "--chaos", "0.8", "--seeds", "1..4", "--stems", "--bits", "16" }, 4, 6 },
+        // A program's own settings land after its summon's, in a worker as in one process.
+        { { "--program", "26", "--seeds", "1..3" }, 3, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pack.joinIntoString(" "));
+        ScratchFolder scratch;
+        std::map<int, ToolRun> runs;
+        for (int jobs : { 1, 4 })
+        {
+            auto args = c.pack;
+            args.addArray({ "--json", "--jobs", juce::String(jobs), "--out-dir",
+                            scratch.file("jobs" + juce::String(jobs)).getFullPathName() });
+            runs[jobs] = runTool(args);
+            ASSERT_EQ(runs[jobs].exitCode, 0) << runs[jobs].output;
+            EXPECT_EQ(linesOf(runs[jobs].err).size(), c.seeds) << "one progress line per loop\n" << runs[jobs].err;
+            EXPECT_TRUE(runs[jobs].err.contains("[" + juce::String(c.seeds) + "/" + juce::String(c.seeds) + "]")) << runs[jobs].err;
+        }
+
+        const auto one = scratch.file("jobs1"), four = scratch.file("jobs4");
+        const auto files = one.findChildFiles(juce::File::findFiles, false, "*");
+        EXPECT_EQ(files.size(), c.seeds * c.filesPerSeed);
+        EXPECT_EQ(four.findChildFiles(juce::File::findFiles, false, "*").size(), files.size());
+        for (const auto& f : files)
+            EXPECT_TRUE(sameFileBytes(f, four.getChildFile(f.getFileName()))) << f.getFileName();
+
+        // The summaries come in seed order either way.
+        EXPECT_EQ(runs[1].out.replace(one.getFullPathName(), "DIR"), runs[4].out.replace(four.getFullPathName(), "DIR"));
+    }
+}
+
+TEST(VelkorRenderOutputs, SkipExistingLeavesFinishedLoopsAndRendersTheRest)
+{
+    ScratchFolder scratch;
+    const auto dir = scratch.file("pack");
+    const juce::StringArray pack = { "--style-a", "ACID", "--bpm", "128", "--seeds", "1..2", "--out-dir", dir.getFullPathName(),
+                                     "--jobs", "1" };
+    ASSERT_EQ(runTool(pack).exitCode, 0);
+
+    // An interrupted pack: seed 1 complete, seed 2 without its WAV.
+    const auto old = juce::Time(2001, 0, 1, 0, 0);
+    for (const auto* name : { "VLK_ACID_128bpm_s1.wav", "VLK_ACID_128bpm_s1.mid", "VLK_ACID_128bpm_s2.mid" })
+        ASSERT_TRUE(dir.getChildFile(name).setLastModificationTime(old));
+    ASSERT_TRUE(dir.getChildFile("VLK_ACID_128bpm_s2.wav").deleteFile());
+
+    auto resume = pack;
+    resume.addArray({ "--skip-existing", "--json" });
+    const auto run = runTool(resume);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(static_cast<bool>(parseJsonLine(lines[0])["skipped"]));
+    EXPECT_FALSE(static_cast<bool>(parseJsonLine(lines[1])["skipped"]));
+    EXPECT_TRUE(run.err.contains("seed 1: skipped")) << run.err;
+
+    EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.wav").getLastModificationTime(), old) << "a finished loop was rewritten";
+    EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.mid").getLastModificationTime(), old);
+    EXPECT_TRUE(dir.getChildFile("VLK_ACID_128bpm_s2.wav").existsAsFile());
+    EXPECT_NE(dir.getChildFile("VLK_ACID_128bpm_s2.mid").getLastModificationTime(), old) << "an unfinished loop is rendered whole";
+}
+
+TEST(VelkorRenderOutputs, AFileThatCannotBeWrittenExitsWithStatusOne)
+{
+    for (const char* jobs : { "1", "2" })
+    {
+        SCOPED_TRACE(juce::String("--jobs ") + jobs);
+        ScratchFolder scratch;
+        // A folder where seed 2's loop must go.
+        const auto blocked = scratch.file("VLK_ACID_128bpm_s2.wav");
+        ASSERT_TRUE(blocked.createDirectory().wasOk());
+
+        const auto run = runTool({ "--style-a", "ACID", "--bpm", "128", "--seeds", "1..2", "--out-dir",
+                                   scratch.path().getFullPathName(), "--jobs", jobs });
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_TRUE(run.err.contains("velkor-render: seed 2: could not write " + blocked.getFullPathName())) << run.err;
+        EXPECT_TRUE(scratch.file("VLK_ACID_128bpm_s1.wav").existsAsFile()) << "the other seed is still written";
+    }
+}
+
+TEST(VelkorRenderOutputs, AnUnseededRenderGivesTheSameLoopEveryTime)
+{
+    ScratchFolder scratch;
+    for (const char* name : { "a.mid", "b.mid" })
+        ASSERT_EQ(runTool({ "--style-a", "DNB", "--style-b", "FUNK", "--midi", scratch.file(name).getFullPathName() }).exitCode, 0);
+    EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
+}

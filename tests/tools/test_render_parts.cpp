@@ -1,0 +1,202 @@
+// velkor-render's own parts, called in this process: waiting for the
+// processor to settle, the progress line, JSON strings, and the options the
+// help and the README must describe.
+
+#include "ProcessorDriver.h"
+
+#include "LoopSummary.h"
+#include "PackProgress.h"
+#include "RenderOptions.h"
+#include "RenderSession.h"
+#include "plugin/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+float parameter(VlkProcessor& processor, const char* id)
+{
+    return processor.parameterValue(vlk::paramIndex(id));
+}
+
+// Three loops reported to `stream`, the second skipped.
+void reportThreeLoops(std::FILE* stream, bool enabled)
+{
+    vlkrender::PackProgress progress(3, enabled, stream);
+    progress.loopDone(7, false, { "a.wav", "a.mid" });
+    progress.loopDone(8, true, { "b.wav", "b.mid" });
+    progress.loopDone(9, false, { "c.wav", "c.mid" });
+    std::fflush(stream);
+}
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+} // namespace
+
+TEST(RenderSettle, AProgramSettlesWithItsOwnSettingsApplied)
+{
+    for (int program : { 0, 26, 42 })
+    {
+        SCOPED_TRACE("program " + std::to_string(program));
+        VlkProcessor processor;
+        vlktest::prepare(processor);
+        processor.setCurrentProgram(program);
+        ASSERT_FALSE(processor.isSettled());
+
+        ASSERT_TRUE(vlkrender::settle(processor, vlkrender::kSettleTimeoutMs));
+        EXPECT_TRUE(processor.isSettled());
+        EXPECT_EQ(processor.engine.seedCounter, static_cast<int>(vlk::kPresets[program].seed) + 1) << "its summon ran";
+        // The program's own list lands last, over the summon's mirrored values.
+        for (int i = 0; i < vlk::kPresets[program].numParams; ++i)
+            EXPECT_NEAR(parameter(processor, vlk::kPresets[program].params[i].id), vlk::kPresets[program].params[i].value, 1.0e-6)
+                << vlk::kPresets[program].params[i].id;
+    }
+}
+
+TEST(RenderSettle, SettingsGivenWinOverTheProgramsOwn)
+{
+    const auto parsed = vlkrender::parseArguments({ "--program", "0", "--set", "acidRes=0.5", "--set", "kit=WARPED", "--midi",
+                                                    juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                                        .getChildFile("unused.mid")
+                                                        .getFullPathName() },
+                                                  vlk::kNumPresets);
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error;
+    const auto processor = vlkrender::makeRenderedProcessor(parsed.options, std::nullopt);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(parameter(*processor, "acidRes"), 0.5f); // program 0 sets 0.85
+    EXPECT_EQ(processor->engine.params.acid.acidRes, 0.5f);
+    EXPECT_EQ(processor->engine.params.drum.kit, 2);
+    EXPECT_NEAR(parameter(*processor, "acidCut"), 0.28f, 1.0e-6); // the program's own, untouched
+}
+
+TEST(RenderSettle, GivesUpWhenTheProcessorNeverSettles)
+{
+    // Processing suspended: the posted summon can never run.
+    VlkProcessor processor;
+    vlktest::prepare(processor);
+    processor.suspendProcessing(true);
+    ASSERT_TRUE(processor.postCommand(vlk::Command::make(vlk::CommandKind::Summon, 3)));
+
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE(vlkrender::settle(processor, 100));
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    processor.suspendProcessing(false);
+}
+
+TEST(PackProgressLines, PlainLinesWhenNotATerminal)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    reportThreeLoops(file, true);
+    std::rewind(file);
+    const auto text = readAll(::fileno(file));
+    std::fclose(file);
+
+    juce::StringArray lines;
+    lines.addLines(juce::String(text));
+    lines.removeEmptyStrings();
+    ASSERT_EQ(lines.size(), 3) << text;
+    EXPECT_TRUE(lines[0].startsWith("velkor-render: [1/3] seed 7: a.wav, a.mid; 0:00 elapsed, about ")) << lines[0];
+    EXPECT_TRUE(lines[1].startsWith("velkor-render: [2/3] seed 8: skipped, already written: b.wav, b.mid;")) << lines[1];
+    EXPECT_TRUE(lines[2].endsWith("about 0:00 left")) << lines[2];
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(PackProgressLines, OneLineRewrittenInATerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::FILE* terminal = ::fdopen(slave, "w");
+    ASSERT_NE(terminal, nullptr);
+
+    reportThreeLoops(terminal, true);
+    std::fclose(terminal);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(master);
+
+    // Three rewrites of one line ("\r" and erase to its end), one line end after the last.
+    size_t rewrites = 0;
+    for (size_t at = text.find("\r"); at != std::string::npos; at = text.find("\r", at + 1))
+        if (text.compare(at, 2, "\r\n") != 0) // the terminal turns "\n" into "\r\n"
+            ++rewrites;
+    EXPECT_EQ(rewrites, 3u) << text;
+    EXPECT_NE(text.find("[3/3] seed 9 done;"), std::string::npos) << text;
+    EXPECT_NE(text.find("[2/3] seed 8 skipped;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\x1b[K"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+TEST(PackProgressLines, QuietPrintsNothing)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    reportThreeLoops(file, false);
+    EXPECT_EQ(std::ftell(file), 0L);
+    std::fclose(file);
+}
+
+TEST(PackProgressLines, ClockText)
+{
+    const struct
+    {
+        double seconds;
+        const char* text;
+    } cases[] = { { 0.0, "0:00" }, { -3.0, "0:00" }, { 59.6, "1:00" }, { 754.0, "12:34" }, { 3725.0, "1:02:05" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(vlkrender::PackProgress::clock(c.seconds), c.text) << c.seconds;
+}
+
+TEST(JsonStrings, EscapeWhatJsonNeedsAndRoundTrip)
+{
+    const struct
+    {
+        juce::String text;
+        const char* json;
+    } cases[] = {
+        { "plain/path.wav", R"("plain/path.wav")" },
+        { "say \"hi\"", R"("say \"hi\"")" },
+        { "back\\slash", R"("back\\slash")" },
+        { "new\nline\ttab", R"("new\u000aline\u0009tab")" },
+        { juce::String::fromUTF8("ca\xc3\xb1\xc3\xb3n"), "\"ca\xc3\xb1\xc3\xb3n\"" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto json = vlkrender::jsonString(c.text);
+        EXPECT_EQ(json, c.json);
+        const auto parsed = juce::JSON::parse("[" + juce::String::fromUTF8(json.c_str()) + "]");
+        ASSERT_TRUE(parsed.isArray()) << json;
+        EXPECT_EQ(parsed[0].toString(), c.text) << json;
+    }
+}
+
+TEST(RenderDocs, HelpAndReadmeDescribeEveryOption)
+{
+    const auto help = vlkrender::helpText();
+    const auto readme = juce::File(VELKOR_SOURCE_DIR).getChildFile("README.md").loadFileAsString();
+    ASSERT_TRUE(readme.isNotEmpty());
+    const auto reference = readme.fromFirstOccurrenceOf("## Rendering from the command line", false, false);
+    for (const auto& option : vlkrender::optionNames())
+    {
+        EXPECT_TRUE(help.contains(option + " ") || help.contains(option + "\n")) << option;
+        EXPECT_TRUE(reference.contains("`" + option)) << option << " is missing from the README's velkor-render reference";
+    }
+}

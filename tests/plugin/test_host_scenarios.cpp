@@ -87,7 +87,7 @@ struct LeadWatch
         bool on = false;
         float note = 0.0f;
         double start = 0.0; // elapsed beats
-        float time = 0.0f;
+        double time = 0.0;
     };
 
     Held voices[vlk::LeadSynth::kVoices];
@@ -104,17 +104,17 @@ struct LeadWatch
             const auto& v = e.lead.voices[i];
             Held& h = voices[i];
             const bool held = v.active && v.adsr.stage >= 1 && v.adsr.stage <= 3;
-            const bool restarted = held && h.on && v.time < h.time;
+            const bool restarted = held && h.on && v.seconds() < h.time;
             if (h.on && (! held || restarted || v.note != h.note))
-                finish(h, end - (restarted ? v.time * e.sampleRate * beatsPerSample : 0.0));
+                finish(h, end - (restarted ? v.seconds() * e.sampleRate * beatsPerSample : 0.0));
             if (held && ! h.on)
             {
                 h.on = true;
                 h.note = v.note;
-                h.start = end - v.time * e.sampleRate * beatsPerSample;
+                h.start = end - v.seconds() * e.sampleRate * beatsPerSample;
                 ++notesStarted;
             }
-            h.time = v.time;
+            h.time = v.seconds();
             // A voice that never lets go is found here, not only at its end.
             if (h.on && end - h.start > gateOf(h.note) + 0.25 + 1.0)
                 miss(h, end - h.start, "still held");
@@ -164,6 +164,12 @@ class HostLoopScenario : public ::testing::TestWithParam<LoopCase>
 {
 };
 
+// Hundreds of passes through a host loop: every lead note is released within
+// a quarter of a beat of its gate (measured in the host's musical time, loops
+// counted out), none hangs, and the pending releases never pile up. A note
+// whose release lies at or past the loop end (swung onto the last step, or
+// tied across the wrap) is released when the host jumps back, up to 0.2375
+// beat before its gate.
 TEST_P(HostLoopScenario, EveryLeadNoteIsReleasedWithinAQuarterBeatOfItsGate)
 {
     const LoopCase c = GetParam();
@@ -265,10 +271,11 @@ bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
 //
 // Following a playing host, the position is read from the host at every
 // block and advanced by the tempo within it; where the host's own count and
-// that advance round differently, a step can start a sample earlier or later
-// depending on where a block begins. At 175.78125 bpm and 48 kHz a sample is
-// exactly 2^-14 beat, so both counts are exact and the audio must not differ
-// at all.
+// that advance round differently, a step or a release that falls exactly on
+// a sample (at 120 bpm a lead release lands on sample 5400, 0.225 beat in)
+// can come a sample earlier or later depending on where a block begins. At
+// 175.78125 bpm and 48 kHz a sample is exactly 2^-14 beat, so both counts are
+// exact and the audio must not differ at all.
 TEST(HostBlockSizes, AnyBlockSizesGiveBitIdenticalAudio)
 {
     const std::vector<std::vector<int>> sizes = { { 1 }, { 17 }, { 512 }, { 4096 }, { 1, 17, 512, 4096, 8192, 3, 1000, 64 } };
@@ -430,3 +437,43 @@ TEST(HostFloatingPoint, ProcessBlockLeavesTheCallersModeAsItFoundIt)
     }
 }
 #endif
+
+// ---- requests between blocks --------------------------------------------------------
+
+// A host reloading a project in the middle of a looping session: the state
+// saved at bar 2 and restored at bar 6, after a program was loaded at bar 4,
+// brings back exactly what was saved, and blocks after it keep it so.
+TEST(HostRequests, AProjectReloadedMidSessionBringsBackWhatWasSaved)
+{
+    VlkProcessor p;
+    HostSession host(p, 48000.0, 512);
+    host.blockSizes({ 480, 512, 97 });
+    host.tempo(120.0);
+    host.loop(0.0, 8.0);
+    host.play();
+    host.startEngine();
+    setParameter(p, "drive", 0.7f);
+
+    const std::int64_t bar = 96000; // four beats at 120 bpm
+    juce::MemoryBlock saved;
+    ObservableState atSave;
+    host.at(2 * bar, [&] {
+        saved = host.save();
+        atSave = host.observeState();
+    });
+    host.at(4 * bar, [&] { host.program(12); });
+    ObservableState afterProgram;
+    host.at(5 * bar, [&] { afterProgram = host.observeState(); });
+    ObservableState atRestore;
+    host.at(6 * bar, [&] {
+        host.restore(saved);
+        atRestore = host.observeState();
+    });
+    host.run(7 * bar);
+
+    ASSERT_GT(saved.getSize(), 8u);
+    EXPECT_TRUE(afterProgram != atSave) << "the program changed nothing; the restore would prove nothing";
+    EXPECT_TRUE(atRestore == atSave);
+    EXPECT_TRUE(observe(p) == atSave) << "a block after the restore changed what a host sees";
+    EXPECT_EQ(p.getCurrentProgram(), atSave.program);
+}

@@ -138,10 +138,15 @@ TEST(GenDamagedArguments, OutOfRangeMoodAndKeyActAsTheValueTheyWrapTo)
     };
     std::vector<Generator> generators = {
         { "acid", [](Gen& g, Track& t, int m, int k) { g.acid(t, m, k, 0.7f, 0.3f, 0.3f, 0.5f); } },
-        { "acid notes dice", [](Gen& g, Track& t, int m, int k) { g.acid(t, 1, 0, 0.7f, 0.3f, 0.3f, 0.5f); g.dice_acidNotes(t, m, k); } },
+        { "acid notes dice",
+          [](Gen& g, Track& t, int m, int k) {
+              g.acid(t, 1, 0, 0.7f, 0.3f, 0.3f, 0.5f);
+              g.dice_acidNotes(t, m, k);
+          } },
         { "melody", [](Gen& g, Track& t, int m, int k) { g.melody(t, m, k, 8, 0.8f); } },
         { "chords", [](Gen& g, Track& t, int m, int k) { g.chords(t, m, k, true, true); } },
-        { "next phrase", [](Gen& g, Track& t, int m, int k) {
+        { "next phrase",
+          [](Gen& g, Track& t, int m, int k) {
               Track lead, tries[3];
               g.melody(lead, 2, 0, 0, 0.8f);
               g.nextPhrase(lead, tries, m, k);
@@ -149,7 +154,8 @@ TEST(GenDamagedArguments, OutOfRangeMoodAndKeyActAsTheValueTheyWrapTo)
           } },
     };
     for (int kind = 0; kind < 5; ++kind)
-        generators.push_back({ "bass", [kind, &kicks](Gen& g, Track& t, int m, int k) { g.bass(t, kind, m, k, kicks); } });
+        generators.push_back(
+            { "bass", [kind, &kicks](Gen& g, Track& t, int m, int k) { g.bass(t, kind, m, k, kicks); } });
 
     const int odd[] = { -1, 9, 12, 100, -1000, INT_MAX, INT_MIN };
     for (const Generator& generator : generators)

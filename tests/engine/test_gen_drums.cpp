@@ -248,8 +248,8 @@ Track numbered(int length)
 TEST(GenBreakChop, AmountsThatMakeNoSliceChangeNothing)
 {
     // trunc(8 x amount) + 1 copies: none below -1/8, and none for NaN.
-    for (const float amount : { -0.3f, -1.0f, -std::numeric_limits<float>::infinity(),
-                                std::numeric_limits<float>::quiet_NaN() })
+    for (const float amount :
+         { -0.3f, -1.0f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
     {
         const Track before = numbered(32);
         Track t = before;
@@ -281,7 +281,7 @@ TEST(GenBreakChop, OnlyMovesStepsOfTheLoop)
                         continue;
                     }
                     bool found = false;
-                    for (int o = 0; o < length && !found; ++o)
+                    for (int o = 0; o < length && ! found; ++o)
                         found = sameStep(t.steps[s], before.steps[o]);
                     ASSERT_TRUE(found) << "step " << s << " of " << length;
                 }

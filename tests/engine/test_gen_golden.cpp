@@ -47,9 +47,9 @@ void addProgram(Named& out, int index)
     const std::string name = "program " + std::to_string(index);
     for (int t = 0; t < kNumTracks; ++t)
         out.emplace_back(name + " " + kTrackNames[t], trackText(engine->pattern.tracks[t]));
-    out.emplace_back(name + " tempo, swing, feel",
-                     std::to_string(engine->pattern.bpm) + " " + std::to_string(engine->pattern.swing) + " "
-                         + std::to_string(engine->params.mood));
+    out.emplace_back(name + " tempo, swing, feel", std::to_string(engine->pattern.bpm) + " "
+                                                       + std::to_string(engine->pattern.swing) + " "
+                                                       + std::to_string(engine->params.mood));
 }
 
 Gen seeded(std::uint32_t seed)

@@ -81,11 +81,14 @@ private:
         {
             midi.clear();
             if (n % 40 == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, 48 + static_cast<int>(n / 40 % 24), static_cast<juce::uint8>(100)), 3);
+                midi.addEvent(
+                    juce::MidiMessage::noteOn(1, 48 + static_cast<int>(n / 40 % 24), static_cast<juce::uint8>(100)), 3);
             if (n % 40 == 20)
                 midi.addEvent(juce::MidiMessage::controllerEvent(1, 123, 0), 0);
             if (n % 150 == 75)
-                midi.addEvent(juce::MidiMessage::noteOn(10, 36 + static_cast<int>(n / 150 % 8), static_cast<juce::uint8>(100)), 0);
+                midi.addEvent(
+                    juce::MidiMessage::noteOn(10, 36 + static_cast<int>(n / 150 % 8), static_cast<juce::uint8>(100)),
+                    0);
             if (n % 150 == 100)
                 midi.addEvent(juce::MidiMessage::noteOff(10, 36 + static_cast<int>(n / 150 % 8)), 0);
             if (n % 500 == 250)
@@ -148,21 +151,36 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
             window.read(p);
             switch (i % 8)
             {
-                case 0: saves += saveState(p).getSize() > 8 ? 1 : 0; break;
-                case 1: restoreState(p, saved); ++restores; break;
-                case 2: p.setCurrentProgram(i % vlk::kNumPresets); ++programs; break;
-                case 3: p.importMidiFile(midiFile); ++imports; break;
-                case 4: midiExports += p.writeMidiFileTo(scratch.file("out.mid")) ? 1 : 0; break;
+                case 0:
+                    saves += saveState(p).getSize() > 8 ? 1 : 0;
+                    break;
+                case 1:
+                    restoreState(p, saved);
+                    ++restores;
+                    break;
+                case 2:
+                    p.setCurrentProgram(i % vlk::kNumPresets);
+                    ++programs;
+                    break;
+                case 3:
+                    p.importMidiFile(midiFile);
+                    ++imports;
+                    break;
+                case 4:
+                    midiExports += p.writeMidiFileTo(scratch.file("out.mid")) ? 1 : 0;
+                    break;
                 case 5:
                     if (wavExports < 2)
                         wavExports += p.writeWavLoopTo(scratch.file("out.wav")) ? 1 : 0;
                     break;
                 case 6:
                     setParameter(p, "drive", static_cast<float>(i % 10) / 10.0f);
-                    p.postCommand(vlk::Command::make(i % 16 < 8 ? vlk::CommandKind::DiceAcid : vlk::CommandKind::NewSound,
-                                                     i % 4));
+                    p.postCommand(vlk::Command::make(
+                        i % 16 < 8 ? vlk::CommandKind::DiceAcid : vlk::CommandKind::NewSound, i % 4));
                     break;
-                default: p.setKeysTranspose(i % 16 == 7); break;
+                default:
+                    p.setKeysTranspose(i % 16 == 7);
+                    break;
             }
             runMessageLoop(33); // the timers tick, as the window's does
         }

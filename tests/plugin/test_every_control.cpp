@@ -83,8 +83,8 @@ struct Context
 {
     const char* what;
     std::vector<std::pair<const char*, float>> settings; // other parameters
-    bool playing = true;                                // the engine's own transport
-    std::function<void(HostSession&)> script;           // commands, MIDI
+    bool playing = true;                                 // the engine's own transport
+    std::function<void(HostSession&)> script;            // commands, MIDI
 };
 
 const Context kPatternPlays { "the pattern playing", {}, true, {} };
@@ -104,8 +104,10 @@ const Context kMelody { "a WAVE melody command, then the pattern playing", {}, t
                        } };
 
 // A key that the ACID feel in A leaves out (61, C#), played on the acid voice.
-const Context kLiveKey { "a live key, the transport stopped", { { "playTarget", 1.0f }, { "mood", 1.0f }, { "key", 9.0f } },
-                         false, [](HostSession& host) {
+const Context kLiveKey { "a live key, the transport stopped",
+                         { { "playTarget", 1.0f }, { "mood", 1.0f }, { "key", 9.0f } },
+                         false,
+                         [](HostSession& host) {
                              host.midiAt(100, juce::MidiMessage::noteOn(1, 61, static_cast<juce::uint8>(100)));
                              host.midiAt(30000, juce::MidiMessage::noteOff(1, 61));
                          } };
@@ -120,13 +122,13 @@ const std::map<std::string, Context>& contexts()
 {
     static const std::map<std::string, Context> table = [] {
         std::map<std::string, Context> t;
-        for (const char* id : { "filter",   "drive",     "echoMix",   "revMix",    "acidCut",   "acidRes",    "acidEnv",
-                                "acidDec",  "acidAcc",   "acidSlide", "acidWave",  "acidDrive", "acidTune",   "acidVol",
-                                "acidEcho", "acidRev",   "kit",       "drumPitch", "drumDecay", "drumCrush",  "kickTune",
-                                "kickDecay", "snareTone", "hatDecay", "bassMode",  "bassGlide", "bassDrive",  "bassTune",
-                                "bassVol",  "leadMode",  "leadBright", "leadVib",  "leadRel",   "leadVol",    "echoHeads",
-                                "echoTime", "echoFb",    "echoWow",   "revSize",   "revDamp",   "crushBits",  "crushRate",
-                                "swing",    "drumVol",   "drumEcho",  "leadEcho",  "leadRev",   "master" })
+        for (const char* id :
+             { "filter",    "drive",     "echoMix",   "revMix",    "acidCut",  "acidRes",   "acidEnv",    "acidDec",
+               "acidAcc",   "acidSlide", "acidWave",  "acidDrive", "acidTune", "acidVol",   "acidEcho",   "acidRev",
+               "kit",       "drumPitch", "drumDecay", "drumCrush", "kickTune", "kickDecay", "snareTone",  "hatDecay",
+               "bassMode",  "bassGlide", "bassDrive", "bassTune",  "bassVol",  "leadMode",  "leadBright", "leadVib",
+               "leadRel",   "leadVol",   "echoHeads", "echoTime",  "echoFb",   "echoWow",   "revSize",    "revDamp",
+               "crushBits", "crushRate", "swing",     "drumVol",   "drumEcho", "leadEcho",  "leadRev",    "master" })
             t.emplace(id, kPatternPlays);
         t.emplace("bassCut", patternWith("REESE bass playing", { { "bassMode", 1.0f } }));
         t.emplace("bassDetune", patternWith("REESE bass playing", { { "bassMode", 1.0f } }));
@@ -203,8 +205,8 @@ TEST(EveryControl, MinimumAndMaximumSoundDifferent)
         const double difference = rmsOfDifference(low, high);
         ASSERT_GT(level, 1.0e-3) << c.what << " is silent; the comparison would prove nothing";
         // Rounding alone differs by about 1e-7 of the level.
-        EXPECT_GT(difference, 0.01 * level) << row.id << " in " << c.what << ": " << difference << " against a level of "
-                                             << level;
+        EXPECT_GT(difference, 0.01 * level)
+            << row.id << " in " << c.what << ": " << difference << " against a level of " << level;
     }
 }
 
@@ -219,18 +221,24 @@ TEST(EveryControl, ThoseThatDoNothingInAContextChangeNothingThere)
         const char* why;
     };
     const Case cases[] = {
-        { "bassCut", patternWith("SUB bass", { { "bassMode", 0.0f } }), "SUB is a sine with its octave, with no filter" },
+        { "bassCut", patternWith("SUB bass", { { "bassMode", 0.0f } }),
+          "SUB is a sine with its octave, with no filter" },
         { "bassWah", patternWith("REESE bass", { { "bassMode", 1.0f } }), "only RUBBER WAH and FM BASS read the wah" },
         { "leadVowel", patternWith("VELVET EP lead", { { "leadMode", 0.0f } }), "only VOX FORMANT has vowels" },
         { "leadAtk", patternWith("VELVET EP lead", { { "leadMode", 0.0f } }), "VELVET EP's attack is fixed at 2 ms" },
-        { "leadDetune", patternWith("VELVET EP lead", { { "leadMode", 0.0f } }), "VELVET EP has one carrier, nothing to detune" },
+        { "leadDetune", patternWith("VELVET EP lead", { { "leadMode", 0.0f } }),
+          "VELVET EP has one carrier, nothing to detune" },
         { "density", kSummon, "a summon takes its melody density from the lead style" },
         { "mood", kSummon, "a summon picks its own feel" },
-        { "fusion", Context { "a summon between ACID and ACID", { { "styleA", 0.0f }, { "styleB", 0.0f } }, true, kSummon.script },
+        { "fusion",
+          Context {
+              "a summon between ACID and ACID", { { "styleA", 0.0f }, { "styleB", 0.0f } }, true, kSummon.script },
           "both styles are the same" },
-        { "scaleLock", Context { "a live key in the scale", kLiveKey.settings, false, [](HostSession& host) {
-                                    host.midiAt(100, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)));
-                                } },
+        { "scaleLock",
+          Context { "a live key in the scale", kLiveKey.settings, false,
+                    [](HostSession& host) {
+                        host.midiAt(100, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)));
+                    } },
           "60 (C) is in A's ACID scale, so nothing snaps" },
     };
     for (const auto& c : cases)

@@ -220,14 +220,14 @@ TEST_P(HostLoopScenario, EveryLeadNoteIsReleasedWithinAQuarterBeatOfItsGate)
     EXPECT_LE(mostPending, static_cast<std::size_t>(notesPerPass));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, HostLoopScenario,
-    ::testing::Values(LoopCase { "OneBarTieAcrossTheWrap", 1, 0.0f, true, true },
-                      LoopCase { "OneBarSwungLastStep", 1, 0.35f, false, true },
-                      LoopCase { "TwoBarsLastStep", 2, 0.0f, false, true },
-                      LoopCase { "TwoBarsSwungTieAcrossTheWrap", 2, 0.35f, true, true },
-                      LoopCase { "OneBarSwungTieAcrossTheWrapUnsplitBlocks", 1, 0.35f, true, false }),
-    [](const ::testing::TestParamInfo<LoopCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, HostLoopScenario,
+                         ::testing::Values(LoopCase { "OneBarTieAcrossTheWrap", 1, 0.0f, true, true },
+                                           LoopCase { "OneBarSwungLastStep", 1, 0.35f, false, true },
+                                           LoopCase { "TwoBarsLastStep", 2, 0.0f, false, true },
+                                           LoopCase { "TwoBarsSwungTieAcrossTheWrap", 2, 0.35f, true, true },
+                                           LoopCase { "OneBarSwungTieAcrossTheWrapUnsplitBlocks", 1, 0.35f, true,
+                                                      false }),
+                         [](const ::testing::TestParamInfo<LoopCase>& row) { return std::string(row.param.name); });
 
 // ---- block sizes -----------------------------------------------------------------
 
@@ -278,7 +278,9 @@ bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
 // exact and the audio must not differ at all.
 TEST(HostBlockSizes, AnyBlockSizesGiveBitIdenticalAudio)
 {
-    const std::vector<std::vector<int>> sizes = { { 1 }, { 17 }, { 512 }, { 4096 }, { 1, 17, 512, 4096, 8192, 3, 1000, 64 } };
+    const std::vector<std::vector<int>> sizes = {
+        { 1 }, { 17 }, { 512 }, { 4096 }, { 1, 17, 512, 4096, 8192, 3, 1000, 64 }
+    };
     struct Case
     {
         const char* name;
@@ -290,12 +292,14 @@ TEST(HostBlockSizes, AnyBlockSizesGiveBitIdenticalAudio)
     {
         SCOPED_TRACE(c.name);
         const auto reference = twoSecondsIn({ 512 }, c.withHost, c.hostBpm);
-        ASSERT_GT(reference.getRMSLevel(0, 0, reference.getNumSamples()), 1.0e-3f) << "nothing plays; nothing would differ";
+        ASSERT_GT(reference.getRMSLevel(0, 0, reference.getNumSamples()), 1.0e-3f)
+            << "nothing plays; nothing would differ";
         for (const auto& s : sizes)
         {
             std::string where;
             EXPECT_TRUE(identical(reference, twoSecondsIn(s, c.withHost, c.hostBpm), where))
-                << "blocks of " << s.front() << (s.size() > 1 ? " and others" : "") << ": first difference at " << where;
+                << "blocks of " << s.front() << (s.size() > 1 ? " and others" : "") << ": first difference at "
+                << where;
         }
     }
 }
@@ -329,7 +333,8 @@ double fundamentalHz(const float* x, int n, double rate)
     }
     for (int lag = shortest + 1; lag <= longest; ++lag)
     {
-        const double l = r[static_cast<size_t>(lag - 1)], m = r[static_cast<size_t>(lag)], h = r[static_cast<size_t>(lag + 1)];
+        const double l = r[static_cast<size_t>(lag - 1)], m = r[static_cast<size_t>(lag)],
+                     h = r[static_cast<size_t>(lag + 1)];
         if (m >= 0.85 * best && m >= l && m >= h)
         {
             const double shift = 0.5 * (l - h) / (l - 2.0 * m + h);
@@ -381,7 +386,8 @@ TEST(HostRateChange, StepsAndPitchFollowTheNewRate)
         for (size_t i = 2; i < starts.size(); ++i)
         {
             const auto length = starts[i] - starts[i - 1];
-            EXPECT_TRUE(length == static_cast<std::int64_t>(std::floor(exact)) || length == static_cast<std::int64_t>(std::ceil(exact)))
+            EXPECT_TRUE(length == static_cast<std::int64_t>(std::floor(exact))
+                        || length == static_cast<std::int64_t>(std::ceil(exact)))
                 << "step " << i << " lasts " << length << " samples";
         }
         EXPECT_EQ(starts[5] - starts[1], static_cast<std::int64_t>(4 * exact)) << "four steps, half a beat";
@@ -389,9 +395,14 @@ TEST(HostRateChange, StepsAndPitchFollowTheNewRate)
         // A live key on the acid voice, with the transport stopped and the
         // effects out of the way.
         p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
-        for (const auto& [id, value] : { std::pair { "playTarget", 1.0f }, { "scaleLock", 0.0f }, { "echoMix", 0.0f },
-                                         { "revMix", 0.0f }, { "acidRes", 0.0f }, { "acidEnv", 0.0f },
-                                         { "acidCut", 0.3f }, { "acidDrive", 0.0f } })
+        for (const auto& [id, value] : { std::pair { "playTarget", 1.0f },
+                                         { "scaleLock", 0.0f },
+                                         { "echoMix", 0.0f },
+                                         { "revMix", 0.0f },
+                                         { "acidRes", 0.0f },
+                                         { "acidEnv", 0.0f },
+                                         { "acidCut", 0.3f },
+                                         { "acidDrive", 0.0f } })
             setParameter(p, id, value);
         host.blockSizes({ 512 });
         host.midiAt(host.samplesPlayed() + 600, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100)));

@@ -197,12 +197,9 @@ TEST(LiveMidi, KeysPlayAtTheirPitch)
         float hz;
     };
     const Case cases[] = {
-        { kAcidTarget, "acidTune", 0.0f, 45, 110.0f },
-        { kAcidTarget, "acidTune", 1.0f, 45, 220.0f },
-        { kAcidTarget, "acidTune", -1.0f, 69, 220.0f },
-        { kAcidTarget, "acidTune", 0.0f, 60, 261.626f },
-        { kBassTarget, "bassTune", 0.0f, 45, 110.0f },
-        { kBassTarget, "bassTune", -0.5f, 45, 77.782f },
+        { kAcidTarget, "acidTune", 0.0f, 45, 110.0f },   { kAcidTarget, "acidTune", 1.0f, 45, 220.0f },
+        { kAcidTarget, "acidTune", -1.0f, 69, 220.0f },  { kAcidTarget, "acidTune", 0.0f, 60, 261.626f },
+        { kBassTarget, "bassTune", 0.0f, 45, 110.0f },   { kBassTarget, "bassTune", -0.5f, 45, 77.782f },
         { kBassTarget, "bassTune", 0.25f, 33, 65.406f },
     };
     for (const auto& c : cases)

@@ -288,17 +288,17 @@ TEST(State, APatternImageWrittenByteByByteRestoresFieldByField)
             image[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     for (std::size_t t = 0; t < 4; ++t)
-        put32(t * 1028, 16);                    // every track 16 steps long
-    put32(1 * 1028, 12);                        // ACID: 12 steps
+        put32(t * 1028, 16); // every track 16 steps long
+    put32(1 * 1028, 12);     // ACID: 12 steps
     const std::size_t acidStep3 = 1 * 1028 + 4 + 16 * 3;
     const std::uint8_t step[16] = { 2, 57, 64, 0, 0, 1, 1, 1, 90, 75, 2, 0, 0x01, 0x02, 0x00, 0x02 };
     std::copy(step, step + 16, image.begin() + static_cast<std::ptrdiff_t>(acidStep3));
     const std::size_t leadStep63 = 3 * 1028 + 4 + 16 * 63;
-    image[leadStep63 + 5] = 2;                  // a tie on the lead's last step
+    image[leadStep63 + 5] = 2; // a tie on the lead's last step
     put32(4112, 9);
     put32(4116, 1);
-    put32(4120, 0x43058000u);                   // 133.5 bpm
-    put32(4124, 0x3E800000u);                   // swing 0.25
+    put32(4120, 0x43058000u); // 133.5 bpm
+    put32(4124, 0x3E800000u); // swing 0.25
 
     VlkProcessor target;
     auto xml = xmlOf(saveState(target));

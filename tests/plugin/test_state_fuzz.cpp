@@ -104,7 +104,9 @@ public:
             default:
                 if (auto* child = xml.getChildElement(below(xml.getNumChildElements())))
                 {
-                    const char* values[] = { "nan", "-inf", "1e39", "", "x", "-2147483649", "3.5", "0.5", "1e9999999999" };
+                    const char* values[] = {
+                        "nan", "-inf", "1e39", "", "x", "-2147483649", "3.5", "0.5", "1e9999999999"
+                    };
                     child->setAttribute(below(4) == 0 ? "id" : "value", values[below(9)]);
                 }
                 break;

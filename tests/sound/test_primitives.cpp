@@ -119,8 +119,8 @@ struct CutoffCase
     bool ceilingOnly;
     float cutoff;
     float rate;
-    float actsAs;   // the cut-off the filter must behave as
-    float unlike;   // a cut-off it must not behave as
+    float actsAs; // the cut-off the filter must behave as
+    float unlike; // a cut-off it must not behave as
 };
 
 class SoundSvfLimits : public ::testing::TestWithParam<CutoffCase>
@@ -155,12 +155,12 @@ TEST_P(SoundSvfLimits, ACutoffActsAsItsLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cutoffs, SoundSvfLimits,
-                         ::testing::Values(CutoffCase { false, 5.0f, 48000.0f, 10.0f, 10.5f },        // the 10 Hz floor
+                         ::testing::Values(CutoffCase { false, 5.0f, 48000.0f, 10.0f, 10.5f }, // the 10 Hz floor
                                            CutoffCase { false, -300.0f, 44100.0f, 10.0f, 10.5f },
                                            CutoffCase { false, 30000.0f, 48000.0f, 21600.0f, 21000.0f }, // 0.45 x rate
                                            CutoffCase { false, 1.0e6f, 22050.0f, 9922.5f, 9800.0f },
-                                           CutoffCase { false, 1000.0f, 48000.0f, 1000.0f, 1010.0f },   // inside: itself
-                                           CutoffCase { true, 5.0f, 48000.0f, 5.0f, 10.0f },            // no floor
+                                           CutoffCase { false, 1000.0f, 48000.0f, 1000.0f, 1010.0f }, // inside: itself
+                                           CutoffCase { true, 5.0f, 48000.0f, 5.0f, 10.0f },          // no floor
                                            CutoffCase { true, 8000.0f, 16000.0f, 7200.0f, 7100.0f },
                                            CutoffCase { true, 8000.0f, 44100.0f, 8000.0f, 7900.0f }));
 

@@ -35,9 +35,9 @@ public:
     {
         std::int64_t start = 0; // session samples before this block
         int size = 0;
-        double ppq = 0.0;       // host position the block was given
+        double ppq = 0.0;          // host position the block was given
         double elapsedBeats = 0.0; // musical time the host has played so far, loops counted out
-        bool wrapped = false;   // the host jumped back to the loop start after this block
+        bool wrapped = false;      // the host jumped back to the loop start after this block
     };
 
     explicit HostSession(VlkProcessor& p, double sampleRate = 48000.0, int maxBlockSize = 512) : processor(p)

@@ -117,10 +117,10 @@ struct Field
     }
 };
 
-#define VLK_FIELD(path)                                                                                       \
-    Field                                                                                                     \
-    {                                                                                                         \
-        #path, [](const vlk::Params& p) { return static_cast<double>(p.path); }                               \
+#define VLK_FIELD(path)                                                                                                \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#path, [](const vlk::Params& p) { return static_cast<double>(p.path); }                                        \
     }
 
 // Every field of vlk::Params.
@@ -412,7 +412,8 @@ TEST(ParamRecord, FieldsWithoutAParameterKeepTheirValues)
         vlk::Params p;
         vlk::applyAll(p, values);
         for (const auto& [name, value] : kept)
-            EXPECT_EQ(field(name).get(p), static_cast<double>(value)) << name << (atMaximum ? " at maximum" : " at minimum");
+            EXPECT_EQ(field(name).get(p), static_cast<double>(value))
+                << name << (atMaximum ? " at maximum" : " at minimum");
     }
 }
 

@@ -45,7 +45,8 @@ void fullRepaint(benchmark::State& state)
         w.editor->paintEntireComponent(g, true);
         benchmark::DoNotOptimize(image.getPixelAt(600, 380));
     }
-    state.SetLabel(juce::String(w.editor->getWidth()).toStdString() + " x " + juce::String(w.editor->getHeight()).toStdString());
+    state.SetLabel(juce::String(w.editor->getWidth()).toStdString() + " x "
+                   + juce::String(w.editor->getHeight()).toStdString());
 }
 
 void fullRepaintWithHelp(benchmark::State& state)

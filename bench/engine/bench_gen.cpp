@@ -55,13 +55,26 @@ void runOnPattern(benchmark::State& state, int kind, Op op)
 void BM_DrumsNew(benchmark::State& s)
 {
     runOnPattern(s, 2, [](Fixture& f) {
-        f.gen.drums(f.pattern.tracks[kDrums], styleAt(f.params.styleA), styleAt(f.params.styleB), f.params.fusion, f.params.chaos);
+        f.gen.drums(f.pattern.tracks[kDrums], styleAt(f.params.styleA), styleAt(f.params.styleB), f.params.fusion,
+                    f.params.chaos);
     });
 }
-void BM_BreakChop(benchmark::State& s) { runOnPattern(s, 2, [](Fixture& f) { f.gen.breakChop(f.pattern.tracks[kDrums], 0.6f); }); }
-void BM_DiceRolls(benchmark::State& s) { runOnPattern(s, 2, [](Fixture& f) { f.gen.dice_rolls(f.pattern.tracks[kDrums]); }); }
-void BM_DiceGhosts(benchmark::State& s) { runOnPattern(s, 2, [](Fixture& f) { f.gen.dice_ghosts(f.pattern.tracks[kDrums]); }); }
-void BM_DiceHats(benchmark::State& s) { runOnPattern(s, 2, [](Fixture& f) { f.gen.dice_hats(f.pattern.tracks[kDrums]); }); }
+void BM_BreakChop(benchmark::State& s)
+{
+    runOnPattern(s, 2, [](Fixture& f) { f.gen.breakChop(f.pattern.tracks[kDrums], 0.6f); });
+}
+void BM_DiceRolls(benchmark::State& s)
+{
+    runOnPattern(s, 2, [](Fixture& f) { f.gen.dice_rolls(f.pattern.tracks[kDrums]); });
+}
+void BM_DiceGhosts(benchmark::State& s)
+{
+    runOnPattern(s, 2, [](Fixture& f) { f.gen.dice_ghosts(f.pattern.tracks[kDrums]); });
+}
+void BM_DiceHats(benchmark::State& s)
+{
+    runOnPattern(s, 2, [](Fixture& f) { f.gen.dice_hats(f.pattern.tracks[kDrums]); });
+}
 
 void BM_AcidNew(benchmark::State& s)
 {
@@ -73,24 +86,36 @@ void BM_DiceAcidNotes(benchmark::State& s)
 {
     runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_acidNotes(f.pattern.tracks[kAcid], f.params.mood, f.params.key); });
 }
-void BM_DiceAccents(benchmark::State& s) { runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_accents(f.pattern.tracks[kAcid]); }); }
-void BM_DiceSlides(benchmark::State& s) { runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_slides(f.pattern.tracks[kAcid]); }); }
-void BM_DiceOctaves(benchmark::State& s) { runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_octaves(f.pattern.tracks[kAcid]); }); }
+void BM_DiceAccents(benchmark::State& s)
+{
+    runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_accents(f.pattern.tracks[kAcid]); });
+}
+void BM_DiceSlides(benchmark::State& s)
+{
+    runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_slides(f.pattern.tracks[kAcid]); });
+}
+void BM_DiceOctaves(benchmark::State& s)
+{
+    runOnPattern(s, 3, [](Fixture& f) { f.gen.dice_octaves(f.pattern.tracks[kAcid]); });
+}
 
 void BM_Melody(benchmark::State& s)
 {
     runOnPattern(s, 4, [](Fixture& f) {
-        f.gen.melody(f.pattern.tracks[kLead], f.params.mood, f.params.key, static_cast<int>(f.gen.next() % 8u), f.params.density);
+        f.gen.melody(f.pattern.tracks[kLead], f.params.mood, f.params.key, static_cast<int>(f.gen.next() % 8u),
+                     f.params.density);
     });
 }
 void BM_Chords(benchmark::State& s)
 {
-    runOnPattern(s, 4, [](Fixture& f) { f.gen.chords(f.pattern.tracks[kLead], f.params.mood, f.params.key, true, true); });
+    runOnPattern(s, 4,
+                 [](Fixture& f) { f.gen.chords(f.pattern.tracks[kLead], f.params.mood, f.params.key, true, true); });
 }
 void BM_Bass(benchmark::State& s)
 {
     runOnPattern(s, 4, [](Fixture& f) {
-        f.gen.bass(f.pattern.tracks[kBass], static_cast<int>(f.gen.next() % 5u), f.params.mood, f.params.key, f.pattern.tracks[kDrums]);
+        f.gen.bass(f.pattern.tracks[kBass], static_cast<int>(f.gen.next() % 5u), f.params.mood, f.params.key,
+                   f.pattern.tracks[kDrums]);
     });
 }
 

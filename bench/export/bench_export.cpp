@@ -51,8 +51,14 @@ void wavLoop(benchmark::State& state, int steps, float bpm)
     target.deleteFile();
 }
 
-void BM_WavLoop_32Steps_120Bpm(benchmark::State& state) { wavLoop(state, 32, 120.0f); }
-void BM_WavLoop_64Steps_40Bpm(benchmark::State& state) { wavLoop(state, 64, 40.0f); }
+void BM_WavLoop_32Steps_120Bpm(benchmark::State& state)
+{
+    wavLoop(state, 32, 120.0f);
+}
+void BM_WavLoop_64Steps_40Bpm(benchmark::State& state)
+{
+    wavLoop(state, 64, 40.0f);
+}
 
 void BM_MidiFile_64Steps(benchmark::State& state)
 {
@@ -74,7 +80,8 @@ juce::File manyNotesFile(bool overlapping)
     {
         const int tick = i * 2;
         const int note = overlapping ? 60 + (i % 4) : 24 + random.nextInt(80);
-        seq.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(1 + random.nextInt(127))).withTimeStamp(tick));
+        seq.addEvent(
+            juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(1 + random.nextInt(127))).withTimeStamp(tick));
         if (! overlapping)
             seq.addEvent(juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0)).withTimeStamp(tick + 1));
     }
@@ -99,8 +106,14 @@ void importBench(benchmark::State& state, bool overlapping)
     file.deleteFile();
 }
 
-void BM_Import_100kNotes(benchmark::State& state) { importBench(state, false); }
-void BM_Import_100kOverlappingNotes(benchmark::State& state) { importBench(state, true); }
+void BM_Import_100kNotes(benchmark::State& state)
+{
+    importBench(state, false);
+}
+void BM_Import_100kOverlappingNotes(benchmark::State& state)
+{
+    importBench(state, true);
+}
 
 // For comparison: reading the same files with JUCE's own note pairing.
 void BM_JuceReadWithNotePairing_100kNotes(benchmark::State& state)

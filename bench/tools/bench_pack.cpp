@@ -53,10 +53,11 @@ struct PackTime
 
 PackTime timePack(const juce::StringArray& what, int seeds, int jobs)
 {
-    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velkor-bench-pack", "");
+    const auto dir =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velkor-bench-pack", "");
     juce::StringArray args = what;
-    args.addArray({ "--seeds", "1.." + juce::String(seeds), "--out-dir", dir.getFullPathName(), "--jobs", juce::String(jobs),
-                    "--quiet" });
+    args.addArray({ "--seeds", "1.." + juce::String(seeds), "--out-dir", dir.getFullPathName(), "--jobs",
+                    juce::String(jobs), "--quiet" });
 
     vlkrender::WorkerPool pool(VELKOR_RENDER_PATH);
     juce::String error;
@@ -83,7 +84,9 @@ PackTime timePack(const juce::StringArray& what, int seeds, int jobs)
 double meanSettleSeconds(const juce::StringArray& what, int count)
 {
     auto args = what;
-    args.addArray({ "--midi", juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid").getFullPathName() });
+    args.addArray(
+        { "--midi",
+          juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid").getFullPathName() });
     const auto parsed = vlkrender::parseArguments(args, vlk::kNumPresets);
     if (parsed.error.isNotEmpty())
         return -1.0;
@@ -116,8 +119,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("velkor-render packs: %d seeds, WAV and MIDI per seed; %d cores; load average %s at start\n", seeds, cores,
-                loadAverage().toRawUTF8());
+    std::printf("velkor-render packs: %d seeds, WAV and MIDI per seed; %d cores; load average %s at start\n", seeds,
+                cores, loadAverage().toRawUTF8());
 
     const struct
     {
@@ -139,14 +142,15 @@ int main(int argc, char** argv)
             const double seconds = time.wall;
             if (jobs == 1)
                 single = seconds;
-            std::printf("  --jobs %-3d %7.2f s  %6.3f s per loop  (processor %.3f s per loop)", jobs, seconds, seconds / seeds,
-                        time.cpu / seeds);
+            std::printf("  --jobs %-3d %7.2f s  %6.3f s per loop  (processor %.3f s per loop)", jobs, seconds,
+                        seconds / seeds, time.cpu / seeds);
             if (single > 0.0 && jobs > 1)
                 std::printf("  speed-up %.2fx (ideal %dx)", single / seconds, std::min(jobs, cores));
             std::printf("\n");
         }
         const double settle = meanSettleSeconds(pack.what, 8);
-        std::printf("  settling before a render: %.1f ms per seed (mean of 8; the wait is for the processor, not a fixed time)\n",
+        std::printf("  settling before a render: %.1f ms per seed (mean of 8; the wait is for the processor, not a "
+                    "fixed time)\n",
                     settle * 1000.0);
     }
     std::printf("\nload average %s at the end\n", loadAverage().toRawUTF8());

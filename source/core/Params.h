@@ -94,9 +94,9 @@ struct Params
     float bassEcho = 0.05f; // no host parameter
     float leadEcho = 0.35f;
 
-    float drumRev = 0.1f;   // no host parameter
+    float drumRev = 0.1f; // no host parameter
     float acidRev = 0.15f;
-    float bassRev = 0.05f;  // no host parameter
+    float bassRev = 0.05f; // no host parameter
     float leadRev = 0.4f;
 
     float swing = 0.0f;

@@ -31,7 +31,7 @@ juce::String statusLine(const vlk::Display& d)
     const float bpm = d.bpm();
     const long long tempo = std::isfinite(bpm) ? static_cast<long long>(bpm) : 0;
     return juce::String::fromUTF8(message != nullptr ? message : "") + juce::String::fromUTF8("  \xc2\xb7  ")
-         + juce::String(tempo) + " BPM";
+           + juce::String(tempo) + " BPM";
 }
 } // namespace
 

@@ -27,13 +27,11 @@ void fillChoices(juce::ComboBox& box, const char* paramId)
 } // namespace
 
 VlkEditor::VlkEditor(VlkProcessor& p)
-    : juce::AudioProcessorEditor(p),
-      dragMidi(p, false),
-      dragWav(p, true),
-      scenes(content, [this](int i, bool store) { post(store ? vlk::CommandKind::StoreScene : vlk::CommandKind::QueueScene, i); }),
-      bank(p.parameters, content),
-      processor(p),
-      tooltips(this, 700)
+    : juce::AudioProcessorEditor(p), dragMidi(p, false), dragWav(p, true),
+      scenes(
+          content,
+          [this](int i, bool store) { post(store ? vlk::CommandKind::StoreScene : vlk::CommandKind::QueueScene, i); }),
+      bank(p.parameters, content), processor(p), tooltips(this, 700)
 {
     ++live;
     setLookAndFeel(&lookAndFeel);
@@ -90,7 +88,8 @@ void VlkEditor::buildTopBar()
         if (id >= 1)
             processor.setCurrentProgram(id - 1);
     };
-    for (auto* c : std::initializer_list<juce::Component*> { &presetBox, &previousPreset, &nextPreset, &undo, &redo, &play })
+    for (auto* c :
+         std::initializer_list<juce::Component*> { &presetBox, &previousPreset, &nextPreset, &undo, &redo, &play })
         content.addAndMakeVisible(c);
     previousPreset.onClick = [this] { stepProgram(vlk::kNumPresets - 1); };
     nextPreset.onClick = [this] { stepProgram(1); };
@@ -269,11 +268,20 @@ void VlkEditor::applyLanguage()
     donateButton.setTooltip(t.donateTip.in(es));
 
     const std::pair<juce::Button*, const lang::Pair*> buttons[] = {
-        { &undo, &t.undo },           { &redo, &t.redo },         { &play, &t.play },
-        { &summon, &t.summon },       { &diceDrums, &t.diceDrums }, { &diceAcid, &t.diceAcid },
-        { &diceMelody, &t.diceMelody }, { &newSound, &t.newSound }, { &diceAll, &t.diceAll },
-        { &makeMelody, &t.makeMelody }, { &nextPhrases, &t.nextPhrases }, { &keep, &t.keep },
-        { &scaleLock, &t.scaleLock }, { &keysTranspose, &t.keysTranspose },
+        { &undo, &t.undo },
+        { &redo, &t.redo },
+        { &play, &t.play },
+        { &summon, &t.summon },
+        { &diceDrums, &t.diceDrums },
+        { &diceAcid, &t.diceAcid },
+        { &diceMelody, &t.diceMelody },
+        { &newSound, &t.newSound },
+        { &diceAll, &t.diceAll },
+        { &makeMelody, &t.makeMelody },
+        { &nextPhrases, &t.nextPhrases },
+        { &keep, &t.keep },
+        { &scaleLock, &t.scaleLock },
+        { &keysTranspose, &t.keysTranspose },
     };
     for (const auto& [button, text] : buttons)
         button->setButtonText(text->in(es));

@@ -47,7 +47,10 @@ public:
     void filesDropped(const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
     // The eye, the grid and the pads, which the timer repaints every tick.
-    std::array<juce::Component*, 3> liveViews() const noexcept { return { eyeView.get(), gridView.get(), padView.get() }; }
+    std::array<juce::Component*, 3> liveViews() const noexcept
+    {
+        return { eyeView.get(), gridView.get(), padView.get() };
+    }
 
     // Binds the SOUND knobs to bank b (0..7).
     void showBank(int bank);

@@ -24,7 +24,10 @@ const char* const kStoreText[kNumScenes] = { "STORED A", "STORED B", "STORED C",
 // them keeps the degree arithmetic clear of overflow.
 constexpr int kMaxEditDegree = 256;
 
-bool isFunkyMood(int mood) noexcept { return mood == 2 || mood == 8; }
+bool isFunkyMood(int mood) noexcept
+{
+    return mood == 2 || mood == 8;
+}
 } // namespace
 
 void Engine::pushHistory() noexcept
@@ -79,11 +82,21 @@ void Engine::exec(const Command& c) noexcept
             const int variant = static_cast<int>(gen.next() % 5u);
             switch (variant)
             {
-                case 0: gen.drums(drumsTrack, styleAt(params.styleA), styleAt(params.styleB), params.fusion, params.chaos); break;
-                case 1: gen.breakChop(drumsTrack, 0.6f); break;
-                case 2: gen.dice_rolls(drumsTrack); break;
-                case 3: gen.dice_ghosts(drumsTrack); break;
-                default: gen.dice_hats(drumsTrack); break;
+                case 0:
+                    gen.drums(drumsTrack, styleAt(params.styleA), styleAt(params.styleB), params.fusion, params.chaos);
+                    break;
+                case 1:
+                    gen.breakChop(drumsTrack, 0.6f);
+                    break;
+                case 2:
+                    gen.dice_rolls(drumsTrack);
+                    break;
+                case 3:
+                    gen.dice_ghosts(drumsTrack);
+                    break;
+                default:
+                    gen.dice_hats(drumsTrack);
+                    break;
             }
             setMessage(kDrumDiceText[variant]);
             break;
@@ -95,11 +108,21 @@ void Engine::exec(const Command& c) noexcept
             const int variant = static_cast<int>(gen.next() % 5u);
             switch (variant)
             {
-                case 0: gen.acid(acidTrack, mood, key, 0.6f, 0.3f, 0.35f, params.chaos); break;
-                case 1: gen.dice_acidNotes(acidTrack, mood, key); break;
-                case 2: gen.dice_accents(acidTrack); break;
-                case 3: gen.dice_slides(acidTrack); break;
-                default: gen.dice_octaves(acidTrack); break;
+                case 0:
+                    gen.acid(acidTrack, mood, key, 0.6f, 0.3f, 0.35f, params.chaos);
+                    break;
+                case 1:
+                    gen.dice_acidNotes(acidTrack, mood, key);
+                    break;
+                case 2:
+                    gen.dice_accents(acidTrack);
+                    break;
+                case 3:
+                    gen.dice_slides(acidTrack);
+                    break;
+                default:
+                    gen.dice_octaves(acidTrack);
+                    break;
             }
             setMessage(kAcidDiceText[variant]);
             break;
@@ -134,10 +157,18 @@ void Engine::exec(const Command& c) noexcept
             std::int32_t code = 0;
             switch (selector)
             {
-                case 0: code = static_cast<std::int32_t>(r % 5u + 1u); break;     // drum kit
-                case 1: code = static_cast<std::int32_t>(r % 5u + 100u); break;   // bass sound
-                case 2: code = static_cast<std::int32_t>(r % 7u + 200u); break;   // lead sound
-                default: code = static_cast<std::int32_t>(r % 100u + 300u); break; // acid setting
+                case 0:
+                    code = static_cast<std::int32_t>(r % 5u + 1u);
+                    break; // drum kit
+                case 1:
+                    code = static_cast<std::int32_t>(r % 5u + 100u);
+                    break; // bass sound
+                case 2:
+                    code = static_cast<std::int32_t>(r % 7u + 200u);
+                    break; // lead sound
+                default:
+                    code = static_cast<std::int32_t>(r % 100u + 300u);
+                    break; // acid setting
             }
             soundRequest.exchange(code);
             setMessage("NEW SOUND");

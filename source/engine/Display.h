@@ -103,9 +103,9 @@ public:
     static constexpr int kNumPads = 8;
 
 private:
-    static constexpr int kSceneUsedBit = 0;  // 8 bits
-    static constexpr int kMuteBit = 8;       // 4 bits
-    static constexpr int kPadBit = 12;       // 8 bits
+    static constexpr int kSceneUsedBit = 0; // 8 bits
+    static constexpr int kMuteBit = 8;      // 4 bits
+    static constexpr int kPadBit = 12;      // 8 bits
     static constexpr int kPlayingBit = 20;
     static constexpr int kCandidatesBit = 21;
     static constexpr int kKeysTransposeBit = 22;
@@ -130,11 +130,11 @@ private:
     std::atomic<float> peakLevel { 0.0f };
     std::atomic<std::uint32_t> flags { 0 };
 
-    Pattern slots[3];  // slot ownership moves through `middle`
+    Pattern slots[3]; // slot ownership moves through `middle`
     mutable std::atomic<std::uint32_t> middle { 1 };
-    std::uint32_t writeSlot = 0;          // audio thread only
-    mutable std::uint32_t readSlot = 2;   // reading thread only
-    mutable bool hasRead = false;         // reading thread only
+    std::uint32_t writeSlot = 0;        // audio thread only
+    mutable std::uint32_t readSlot = 2; // reading thread only
+    mutable bool hasRead = false;       // reading thread only
 };
 
 } // namespace vlk

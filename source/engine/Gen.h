@@ -62,7 +62,10 @@ int degNote(int mood, int key, int degree, int octave) noexcept;
 // The nearest note in the mood's scale; equal distances resolve downwards.
 int snapToScale(int note, int mood, int key) noexcept;
 // Clamp to the MIDI range the generators use, 12 .. 120.
-inline int clampNote(int n) noexcept { return n < 12 ? 12 : (n > 120 ? 120 : n); }
+inline int clampNote(int n) noexcept
+{
+    return n < 12 ? 12 : (n > 120 ? 120 : n);
+}
 
 // The empty step and a cleared track.
 void clearTrack(Track& t, int length) noexcept;

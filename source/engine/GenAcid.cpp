@@ -67,7 +67,7 @@ void Gen::dice_acidNotes(Track& t, int mood, int key)
     for (int s = 0; s < steps; ++s)
     {
         Step& st = t.steps[s];
-        if (st.gate != kNote || !chance(0.4f))
+        if (st.gate != kNote || ! chance(0.4f))
             continue;
         const int degree = static_cast<int>(next() % static_cast<std::uint32_t>(length + 2)) - 1;
         st.notes[0] = static_cast<std::uint8_t>(clampNote(root + degreePitch(mood, degree)));
@@ -96,7 +96,7 @@ void Gen::dice_octaves(Track& t)
     for (int s = 0; s < steps; ++s)
     {
         Step& st = t.steps[s];
-        if (st.gate != kNote || !chance(0.25f))
+        if (st.gate != kNote || ! chance(0.25f))
             continue;
         const int moved = chance(0.7f) ? st.notes[0] + 12 : st.notes[0] - 12;
         st.notes[0] = static_cast<std::uint8_t>(moved < 24 ? 24 : (moved > 84 ? 84 : moved));

@@ -27,7 +27,7 @@ float blend(float a, float b, float fusion) noexcept
 int sliceCopies(float amount) noexcept
 {
     const float scaled = 8.0f * amount;
-    if (!(scaled > -1.0f)) // also rejects NaN
+    if (! (scaled > -1.0f)) // also rejects NaN
         return 0;
     if (scaled >= static_cast<float>(kMaxSliceCopies - 1))
         return kMaxSliceCopies;
@@ -60,9 +60,9 @@ void Gen::drums(Track& t, const Style& a, const Style& b, float fusion, float ch
             const char c = rows[r][s];
             if (c != 'x' && c != 'X' && c != 'g')
                 continue;
-            if (c == 'g' && !chance(keepGhost))
+            if (c == 'g' && ! chance(keepGhost))
                 continue;
-            if (r == kClosedHatRow && !chance(keepHat))
+            if (r == kClosedHatRow && ! chance(keepHat))
                 continue;
             Step& st = t.steps[s];
             hit(st, lane);
@@ -161,11 +161,11 @@ void Gen::dice_ghosts(Track& t)
     for (int s = 0; s < length; ++s)
     {
         Step& st = t.steps[s];
-        if (!chance(0.15f))
+        if (! chance(0.15f))
             continue;
         const bool hadKick = (st.lanes & laneBit(kKick)) != 0;
         hit(st, chance(0.6f) ? kSnare : kRim);
-        if (!hadKick)
+        if (! hadKick)
             st.velocity = 40;
     }
 }

@@ -88,13 +88,16 @@ void Gen::melody(Track& t, int mood, int key, int shape, float density)
             switch (shape)
             {
                 case kWave: // two arcs over the phrase
-                    degree = static_cast<int>(std::lround(0.7f * static_cast<float>(length) * std::sin(kTwoPi * (2.0f * g)))) + 2;
+                    degree =
+                        static_cast<int>(std::lround(0.7f * static_cast<float>(length) * std::sin(kTwoPi * (2.0f * g))))
+                        + 2;
                     break;
                 case kRise:
                     degree = static_cast<int>(1.5f * static_cast<float>(length) * g) + static_cast<int>(next() & 1u);
                     break;
                 case kFall:
-                    degree = static_cast<int>(1.5f * static_cast<float>(length) * (1.0f - g)) + static_cast<int>(next() & 1u) - 1;
+                    degree = static_cast<int>(1.5f * static_cast<float>(length) * (1.0f - g))
+                             + static_cast<int>(next() & 1u) - 1;
                     break;
                 case kQuestionAnswer:
                     degree = (s <= 15 ? ((s / 2) % 4) + 2 : 6 - (s - 16) / 3) + static_cast<int>(next() & 1u);
@@ -157,7 +160,7 @@ void Gen::chords(Track& t, int mood, int key, bool stabs, bool sevenths)
             st.noteCount = sevenths ? 4 : 3;
             st.gate = kNote;
         }
-        if (!stabs)
+        if (! stabs)
             for (int i = 1; i < 8; ++i)
                 t.steps[8 * c + i].gate = kTie;
     }
@@ -198,7 +201,7 @@ void Gen::bass(Track& t, int kind, int mood, int key, const Track& drums)
                     placeNote(st, rootNote, 100, false, false);
                     placed = true;
                 }
-                if (!placed && s > 0 && t.steps[s - 1].gate != kRest && chance(0.6f))
+                if (! placed && s > 0 && t.steps[s - 1].gate != kRest && chance(0.6f))
                     st.gate = kTie;
                 break;
             }
@@ -235,7 +238,7 @@ void Gen::bass(Track& t, int kind, int mood, int key, const Track& drums)
             case 4: // busy
             {
                 const bool lucky = chance(0.55f);
-                if (s % 4 != 0 && !lucky)
+                if (s % 4 != 0 && ! lucky)
                     break;
                 const int offset = chance(0.6f) ? 0 : static_cast<int>(next() % static_cast<std::uint32_t>(length));
                 int n = base + degreePitch(mood, degree + offset);
@@ -275,7 +278,7 @@ void Gen::nextPhrase(const Track& lead, Track* tries, int mood, int key)
         hi = any && hi > n ? hi : n;
         any = true;
     }
-    if (!any)
+    if (! any)
         lo = hi = k + kLeadRegister;
 
     for (int i = 0; i < 3; ++i)

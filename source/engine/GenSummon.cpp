@@ -40,7 +40,8 @@ void clearTrack(Track& t, int length) noexcept
 
 void Gen::reseed(std::int32_t seedCounter, std::int32_t kind) noexcept
 {
-    const std::uint32_t s = (static_cast<std::uint32_t>(seedCounter) * kSeedMultiplier) ^ static_cast<std::uint32_t>(kind);
+    const std::uint32_t s =
+        (static_cast<std::uint32_t>(seedCounter) * kSeedMultiplier) ^ static_cast<std::uint32_t>(kind);
     // xorshift never leaves zero, so zero is replaced.
     state = s != 0 ? s : 1u;
 }

@@ -79,7 +79,7 @@ const char* const kStyleNames[kNumStyles] = {
     kStyles[10].name, kStyles[11].name, kStyles[12].name, kStyles[13].name, kStyles[14].name,
 };
 
-const char* const kMoodNames[kNumMoods] = { "DARK", "ACID", "FUNKY", "MELANCHOLY", "DREAMY",
+const char* const kMoodNames[kNumMoods] = { "DARK",  "ACID", "FUNKY", "MELANCHOLY", "DREAMY",
                                             "ALIEN", "RAVE", "HYPNO", "SOUL" };
 
 const char* const kKeyNames[kNumKeys] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -95,7 +95,7 @@ constexpr bool templatesWellFormed()
 {
     for (const auto& tpl : kTpl)
         for (const char* row : tpl)
-            if (textLength(row) != kTplSteps || !templateCharsValid(row))
+            if (textLength(row) != kTplSteps || ! templateCharsValid(row))
                 return false;
     return true;
 }
@@ -103,9 +103,8 @@ constexpr bool templatesWellFormed()
 constexpr bool stylesInRange()
 {
     for (const Style& s : kStyles)
-        if (s.bpmMin > s.bpmMax || s.mood < 0 || s.mood >= kNumMoods || s.kit < 0 || s.kit > 4
-            || s.drumTpl < 0 || s.drumTpl >= kNumTemplates || s.bassKind < 0 || s.bassKind > 4
-            || s.leadKind < 0 || s.leadKind > 3)
+        if (s.bpmMin > s.bpmMax || s.mood < 0 || s.mood >= kNumMoods || s.kit < 0 || s.kit > 4 || s.drumTpl < 0
+            || s.drumTpl >= kNumTemplates || s.bassKind < 0 || s.bassKind > 4 || s.leadKind < 0 || s.leadKind > 3)
             return false;
     return true;
 }

@@ -65,7 +65,13 @@ extern const char* const kKeyNames[kNumKeys];
 const Style& styleAt(int index) noexcept;
 
 // Mood and key reduced into their tables, whatever a caller hands in.
-inline int moodIndex(int mood) noexcept { return wrapIndex(mood, kNumMoods); }
-inline int keyIndex(int key) noexcept { return wrapIndex(key, kNumKeys); }
+inline int moodIndex(int mood) noexcept
+{
+    return wrapIndex(mood, kNumMoods);
+}
+inline int keyIndex(int key) noexcept
+{
+    return wrapIndex(key, kNumKeys);
+}
 
 } // namespace vlk

@@ -67,12 +67,13 @@ void collectTrackNotes(const juce::MidiMessageSequence& sequence, int trackIndex
         if (! m.isNoteOn())
             continue;
         const double start = m.getTimeStamp() * 4.0 / ticksPerQuarter;
-        const double end = hasEnd[static_cast<size_t>(i)] != 0 ? endTicks[static_cast<size_t>(i)] * 4.0 / ticksPerQuarter
-                                                             : start + 0.5;
+        const double end = hasEnd[static_cast<size_t>(i)] != 0
+                               ? endTicks[static_cast<size_t>(i)] * 4.0 / ticksPerQuarter
+                               : start + 0.5;
         if (! std::isfinite(start) || ! std::isfinite(end))
             continue;
-        notes.push_back({ start, end, std::min(m.getNoteNumber(), 127), std::clamp<int>(m.getVelocity(), 1, 127),
-                          m.getChannel() });
+        notes.push_back(
+            { start, end, std::min(m.getNoteNumber(), 127), std::clamp<int>(m.getVelocity(), 1, 127), m.getChannel() });
     }
 }
 

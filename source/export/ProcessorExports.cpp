@@ -79,17 +79,25 @@ bool VlkProcessor::writeWavLoopTo(const juce::File& target, const WavLoopOptions
     format.sampleRate = options.sampleRate;
     switch (options.bitsPerSample)
     {
-        case 16: format.sampleFormat = vlkexport::WavSampleFormat::Int16Dithered; break;
-        case 24: format.sampleFormat = vlkexport::WavSampleFormat::Int24; break;
-        case 32: format.sampleFormat = vlkexport::WavSampleFormat::Float32; break;
-        default: return false;
+        case 16:
+            format.sampleFormat = vlkexport::WavSampleFormat::Int16Dithered;
+            break;
+        case 24:
+            format.sampleFormat = vlkexport::WavSampleFormat::Int24;
+            break;
+        case 32:
+            format.sampleFormat = vlkexport::WavSampleFormat::Float32;
+            break;
+        default:
+            return false;
     }
 
     const auto snapshot = takeExportSnapshot();
     // A tempo given here takes the host tempo's place in the loop's tempo rule.
-    const double tempo = vlkexport::loopTempo(options.tempo > 1.0 ? options.tempo : snapshot.hostBpm, snapshot.pattern.bpm);
-    const auto loop = vlkexport::renderLoop(snapshot.params, snapshot.pattern, tempo,
-                                            { options.sampleRate, options.mutedTracks });
+    const double tempo =
+        vlkexport::loopTempo(options.tempo > 1.0 ? options.tempo : snapshot.hostBpm, snapshot.pattern.bpm);
+    const auto loop =
+        vlkexport::renderLoop(snapshot.params, snapshot.pattern, tempo, { options.sampleRate, options.mutedTracks });
     if (peak != nullptr)
         *peak = loop.getNumSamples() > 0 ? loop.getMagnitude(0, loop.getNumSamples()) : 0.0f;
     return vlkexport::writeWavFile(loop, options.loops, target, format);

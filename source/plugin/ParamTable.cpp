@@ -10,7 +10,7 @@
 namespace vlk
 {
 
-const char* const kBankNames[kNumParams / kParamsPerBank] = { "PERFORM", "ACID", "DRUMS", "BASS",
+const char* const kBankNames[kNumParams / kParamsPerBank] = { "PERFORM", "ACID", "DRUMS",  "BASS",
                                                               "LEAD",    "FX",   "GROOVE", "MIX & PLAY" };
 
 const char* const kKitNames[kNumKits] = { "GRIT 909", "DEEP 808", "WARPED", "LIVE BREAK", "TOY BOX" };

@@ -295,8 +295,8 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     const juce::String usedText = xml->getStringAttribute(kScenesUsedAttr);
     const int usedFlags = juce::jmin(usedText.length(), vlk::kNumScenes);
-    const int program = static_cast<int>(
-        juce::jlimit(0LL, static_cast<long long>(vlk::kNumPresets - 1), leadingInteger(xml->getStringAttribute(kPresetAttr))));
+    const int program = static_cast<int>(juce::jlimit(0LL, static_cast<long long>(vlk::kNumPresets - 1),
+                                                      leadingInteger(xml->getStringAttribute(kPresetAttr))));
 
     // The parameter tree: whatever the letter case of the stored tag, the
     // tree keeps its own type; the pattern data is not kept in it.

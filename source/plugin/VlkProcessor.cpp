@@ -31,8 +31,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VlkProcessor::layout()
                 juce::StringArray items;
                 for (int i = 0; i < row.numChoices; ++i)
                     items.add(row.choices[i]);
-                result.add(std::make_unique<juce::AudioParameterChoice>(pid, row.name, items,
-                                                                        static_cast<int>(row.def)));
+                result.add(
+                    std::make_unique<juce::AudioParameterChoice>(pid, row.name, items, static_cast<int>(row.def)));
                 break;
             }
             case ParamKind::Bool:

@@ -69,8 +69,8 @@ TEST(PatternLayout, StepFieldsLandOnTheirBytes)
         std::uint8_t value;
     };
     const Case cases[] = {
-        { 0, 3 },     { 1, 40 },   { 4, 43 },  { 5, 2 },    { 6, 1 },    { 7, 1 },    { 8, 77 },
-        { 9, 55 },    { 10, 4 },   { 11, 0 },  { 12, 0x02 }, { 13, 0x01 }, { 14, 0x04 }, { 15, 0x80 },
+        { 0, 3 },  { 1, 40 }, { 4, 43 }, { 5, 2 },     { 6, 1 },     { 7, 1 },     { 8, 77 },
+        { 9, 55 }, { 10, 4 }, { 11, 0 }, { 12, 0x02 }, { 13, 0x01 }, { 14, 0x04 }, { 15, 0x80 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(image[c.offset], c.value) << "byte " << c.offset;

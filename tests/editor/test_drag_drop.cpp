@@ -150,8 +150,8 @@ TEST(EditorDrop, DroppingAMidiFileImportsItAndATextFileDoesNothing)
     EXPECT_EQ(lead.length, 16);
     EXPECT_EQ(lead.steps[0].notes[0], 84);
     EXPECT_EQ(lead.steps[1].notes[0], 86);
-    EXPECT_EQ(std::memcmp(&before.tracks[vlk::kDrums], &w.processor->engine.pattern.tracks[vlk::kDrums],
-                          sizeof(vlk::Track)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&before.tracks[vlk::kDrums], &w.processor->engine.pattern.tracks[vlk::kDrums], sizeof(vlk::Track)),
+        0);
     dir.getFile().deleteRecursively();
 }

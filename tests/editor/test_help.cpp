@@ -67,8 +67,8 @@ TEST_F(EditorHelp, TheVeilClosesItAndTheBoxDoesNot)
         bool closes;
     };
     const Case cases[] = {
-        { { 600, 380 }, false }, { { 260, 145 }, false }, { { 939, 614 }, false },
-        { { 259, 380 }, true },  { { 600, 144 }, true },  { { 940, 380 }, true }, { { 600, 615 }, true },
+        { { 600, 380 }, false }, { { 260, 145 }, false }, { { 939, 614 }, false }, { { 259, 380 }, true },
+        { { 600, 144 }, true },  { { 940, 380 }, true },  { { 600, 615 }, true },
     };
     for (const auto& c : cases)
     {

@@ -36,11 +36,20 @@ void expectTexts(VlkEditor& e, bool es)
 {
     const auto& t = lang::kTexts;
     const std::pair<juce::Button*, const lang::Pair*> buttons[] = {
-        { &e.undo, &t.undo },         { &e.redo, &t.redo },         { &e.play, &t.play },
-        { &e.summon, &t.summon },     { &e.diceDrums, &t.diceDrums }, { &e.diceAcid, &t.diceAcid },
-        { &e.diceMelody, &t.diceMelody }, { &e.newSound, &t.newSound }, { &e.diceAll, &t.diceAll },
-        { &e.makeMelody, &t.makeMelody }, { &e.nextPhrases, &t.nextPhrases }, { &e.keep, &t.keep },
-        { &e.scaleLock, &t.scaleLock }, { &e.keysTranspose, &t.keysTranspose },
+        { &e.undo, &t.undo },
+        { &e.redo, &t.redo },
+        { &e.play, &t.play },
+        { &e.summon, &t.summon },
+        { &e.diceDrums, &t.diceDrums },
+        { &e.diceAcid, &t.diceAcid },
+        { &e.diceMelody, &t.diceMelody },
+        { &e.newSound, &t.newSound },
+        { &e.diceAll, &t.diceAll },
+        { &e.makeMelody, &t.makeMelody },
+        { &e.nextPhrases, &t.nextPhrases },
+        { &e.keep, &t.keep },
+        { &e.scaleLock, &t.scaleLock },
+        { &e.keysTranspose, &t.keysTranspose },
     };
     for (const auto& [button, text] : buttons)
         EXPECT_EQ(button->getButtonText(), text->in(es)) << text->en;

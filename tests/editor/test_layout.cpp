@@ -129,7 +129,9 @@ TEST(EditorLayout, SizeLimitsAndAspectRatioHold)
     for (auto r : asked)
     {
         auto bounds = r;
-        constrainer->checkBounds(bounds, w.editor->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds(true), false, false, true, true);
+        constrainer->checkBounds(bounds, w.editor->getBounds(),
+                                 juce::Desktop::getInstance().getDisplays().getTotalBounds(true), false, false, true,
+                                 true);
         EXPECT_GE(bounds.getWidth(), 720);
         EXPECT_LE(bounds.getWidth(), 2400);
         EXPECT_NEAR(static_cast<double>(bounds.getWidth()) / bounds.getHeight(), 1200.0 / 760.0, 0.01);
@@ -188,7 +190,8 @@ TEST(EditorLayout, EveryBoundControlWritesItsParameter)
     auto value = [&](const char* id) { return w.processor->parameters.getRawParameterValue(id)->load(); };
 
     const std::pair<juce::ComboBox*, const char*> combos[] = {
-        { &e.styleA, "styleA" }, { &e.styleB, "styleB" }, { &e.feel, "mood" }, { &e.key, "key" }, { &e.keysPlay, "playTarget" },
+        { &e.styleA, "styleA" }, { &e.styleB, "styleB" },       { &e.feel, "mood" },
+        { &e.key, "key" },       { &e.keysPlay, "playTarget" },
     };
     for (auto [box, id] : combos)
     {

@@ -138,7 +138,8 @@ TEST(EditorLook, ButtonFacesFollowTheirState)
         g.fillAll(juce::Colours::black);
         lnf.drawButtonBackground(g, b, juce::Colours::green, false, true);
     }
-    EXPECT_EQ(pixel(pressed, 6, 15), juce::Colours::black.overlaidWith(vlkui::BLOOD.withAlpha(static_cast<juce::uint8>(0x80))));
+    EXPECT_EQ(pixel(pressed, 6, 15),
+              juce::Colours::black.overlaidWith(vlkui::BLOOD.withAlpha(static_cast<juce::uint8>(0x80))));
 
     // Tiny buttons draw nothing and do not fail.
     for (int size : { 0, 1, 2 })
@@ -149,9 +150,9 @@ TEST(EditorLook, ButtonFacesFollowTheirState)
 TEST(EditorLook, HoverBrighteningMovesEachChannelTowardsWhite)
 {
     const auto c = vlkui::LnF::brightened(vlkui::BLOOD);
-    EXPECT_EQ(c.getRed(), 202);   // 255 - (255 - 194) / 1.15 = 201.96
-    EXPECT_EQ(c.getGreen(), 90);  // 255 - (255 - 65) / 1.15 = 89.78
-    EXPECT_EQ(c.getBlue(), 74);   // 255 - (255 - 47) / 1.15 = 74.13
+    EXPECT_EQ(c.getRed(), 202);  // 255 - (255 - 194) / 1.15 = 201.96
+    EXPECT_EQ(c.getGreen(), 90); // 255 - (255 - 65) / 1.15 = 89.78
+    EXPECT_EQ(c.getBlue(), 74);  // 255 - (255 - 47) / 1.15 = 74.13
     EXPECT_EQ(c.getAlpha(), 255);
 }
 

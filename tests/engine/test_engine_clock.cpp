@@ -163,7 +163,7 @@ TEST_F(Clock, LeadReleasePendingAtAStopFiresWhenTheRestartedPositionPassesIt)
     EXPECT_DOUBLE_EQ(d->leadOffs[0].beat, 0.225);
     d.stop();
     d.render(10);
-    EXPECT_EQ(d->leadOffs.size(), 1u); // a stop leaves pending releases alone
+    EXPECT_EQ(d->leadOffs.size(), 1u);              // a stop leaves pending releases alone
     d->pattern.tracks[kLead].steps[0].gate = kRest; // nothing new on the restart
     d.play();
     d.render(5398); // position reaches 0.225 beat at sample 5400

@@ -14,7 +14,10 @@ using vlktest::samePattern;
 
 namespace
 {
-std::string messageOf(Engine& e) { return e.message.load(); }
+std::string messageOf(Engine& e)
+{
+    return e.message.load();
+}
 } // namespace
 
 TEST(EngineRing, SixtyThreeCommandsWaitAndTheSixtyFourthIsDropped)
@@ -91,8 +94,8 @@ TEST(EngineCommands, TwoUnseededCommandsOfTheSameKindDiffer)
         CommandKind kind;
         int track;
     };
-    for (const Case c : { Case { CommandKind::Summon, -1 }, Case { CommandKind::AllDice, -1 },
-                          Case { CommandKind::Melody, kLead } })
+    for (const Case c :
+         { Case { CommandKind::Summon, -1 }, Case { CommandKind::AllDice, -1 }, Case { CommandKind::Melody, kLead } })
     {
         EngineDriver d;
         d.command(c.kind);
@@ -170,13 +173,13 @@ TEST(EngineCommands, HistoryEntriesPerCommand)
         int entries;
     };
     const Case cases[] = {
-        { Command::make(CommandKind::Summon), 1 },          { Command::make(CommandKind::DiceDrums), 1 },
-        { Command::make(CommandKind::DiceAcid), 1 },        { Command::make(CommandKind::DiceLead), 1 },
-        { Command::make(CommandKind::AllDice), 4 },         { Command::make(CommandKind::Melody, 2), 1 },
-        { Command::make(CommandKind::NewSound), 0 },        { Command::make(CommandKind::NextPhrases), 0 },
-        { Command::make(CommandKind::PlayStop), 0 },        { Command::make(CommandKind::QueueScene, 2), 0 },
-        { Command::make(CommandKind::StoreScene, 2), 0 },   { Command::make(CommandKind::EditStep, kBass, 3, 1), 1 },
-        { Command::make(CommandKind::Pad, 0, 1), 0 },       { Command { 99, 1, 2, 3 }, 0 },
+        { Command::make(CommandKind::Summon), 1 },        { Command::make(CommandKind::DiceDrums), 1 },
+        { Command::make(CommandKind::DiceAcid), 1 },      { Command::make(CommandKind::DiceLead), 1 },
+        { Command::make(CommandKind::AllDice), 4 },       { Command::make(CommandKind::Melody, 2), 1 },
+        { Command::make(CommandKind::NewSound), 0 },      { Command::make(CommandKind::NextPhrases), 0 },
+        { Command::make(CommandKind::PlayStop), 0 },      { Command::make(CommandKind::QueueScene, 2), 0 },
+        { Command::make(CommandKind::StoreScene, 2), 0 }, { Command::make(CommandKind::EditStep, kBass, 3, 1), 1 },
+        { Command::make(CommandKind::Pad, 0, 1), 0 },     { Command { 99, 1, 2, 3 }, 0 },
     };
     for (const auto& c : cases)
     {
@@ -315,11 +318,10 @@ TEST(EngineCommands, EditStepTogglesCellsAndIgnoresBadArguments)
     // Lanes outside 0..7 and tracks outside 0..3 change nothing at all.
     const Pattern before = d->pattern;
     const int historyBefore = d->historyCount;
-    for (const Command c : { Command::make(CommandKind::EditStep, kDrums, 1, 8),
-                             Command::make(CommandKind::EditStep, kDrums, 1, -1),
-                             Command::make(CommandKind::EditStep, kDrums, 1, 40),
-                             Command::make(CommandKind::EditStep, 4, 1, 0),
-                             Command::make(CommandKind::EditStep, -1, 1, 0) })
+    for (const Command c :
+         { Command::make(CommandKind::EditStep, kDrums, 1, 8), Command::make(CommandKind::EditStep, kDrums, 1, -1),
+           Command::make(CommandKind::EditStep, kDrums, 1, 40), Command::make(CommandKind::EditStep, 4, 1, 0),
+           Command::make(CommandKind::EditStep, -1, 1, 0) })
         d.command(c);
     EXPECT_TRUE(samePattern(before, d->pattern));
     EXPECT_EQ(d->historyCount, historyBefore);
@@ -333,8 +335,8 @@ TEST(EngineCommands, EditStepOnMelodicTracksPlacesTheDegreeNote)
     };
     // mood ACID (scale 0 3 5 7 10), key A (9): degree 2 is 5 semitones above the key.
     const Case cases[] = {
-        { kAcid, 0, 9 + 24 },     { kAcid, 2, 9 + 5 + 24 }, { kBass, 1, 9 + 3 + 12 },
-        { kLead, 5, 9 + 12 + 48 }, { kLead, -1, 9 - 2 + 48 }, { kBass, -100000, 12 }, { kLead, 1 << 30, 120 },
+        { kAcid, 0, 9 + 24 },      { kAcid, 2, 9 + 5 + 24 }, { kBass, 1, 9 + 3 + 12 }, { kLead, 5, 9 + 12 + 48 },
+        { kLead, -1, 9 - 2 + 48 }, { kBass, -100000, 12 },   { kLead, 1 << 30, 120 },
     };
     for (const auto& c : cases)
     {
@@ -351,8 +353,8 @@ TEST(EngineCommands, EditStepOnMelodicTracksPlacesTheDegreeNote)
         EXPECT_EQ(s.noteCount, 1);
         EXPECT_EQ(s.notes[0], c.expected) << "track " << c.track << " degree " << c.degree;
         EXPECT_EQ(s.velocity, 100);
-        EXPECT_EQ(s.notes[1], 77);      // kept
-        EXPECT_EQ(s.probability, 60);   // kept
+        EXPECT_EQ(s.notes[1], 77);    // kept
+        EXPECT_EQ(s.probability, 60); // kept
         d.command(CommandKind::EditStep, c.track, 3, c.degree);
         EXPECT_EQ(s.gate, kRest);
         EXPECT_EQ(s.notes[0], c.expected); // removing a note keeps its fields

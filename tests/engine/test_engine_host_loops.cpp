@@ -65,9 +65,9 @@ TEST(HostLoops, LeadReleasesAtTheLoopEndNeitherHangNorPileUp)
     };
     const Case cases[] = {
         { "swing 0.35 delays the last step past the end", 0.35f, false, 1.0, false }, // ends at 1.0039
-        { "a tie across the wrap ends exactly at the end", 0.0f, true, 1.0, false },   // ends at 1.0
-        { "a loop end off the step grid", 0.0f, false, 0.95, false },                  // ends at 0.975
-        { "no swing ends inside the loop", 0.0f, false, 1.0, true },                   // ends at 0.975
+        { "a tie across the wrap ends exactly at the end", 0.0f, true, 1.0, false },  // ends at 1.0
+        { "a loop end off the step grid", 0.0f, false, 0.95, false },                 // ends at 0.975
+        { "no swing ends inside the loop", 0.0f, false, 1.0, true },                  // ends at 0.975
     };
     constexpr int kPasses = 12; // more than the eight lead voices
 

@@ -94,7 +94,8 @@ TEST(GenAcid, LinesStayInScaleAndInShape)
                             ASSERT_GE(n, 12);
                             ASSERT_GE(n, lowest < 12 ? 12 : lowest);
                             ASSERT_LE(n, highest);
-                            ASSERT_TRUE(n == 12 || noteInScale(n, mood, key)) << n << " mood " << mood << " key " << key;
+                            ASSERT_TRUE(n == 12 || noteInScale(n, mood, key))
+                                << n << " mood " << mood << " key " << key;
                         }
                         for (int s = 16; s < kMaxSteps; ++s)
                             ASSERT_TRUE(sameStep(t.steps[s], empty));
@@ -143,10 +144,18 @@ void runDice(Gen& g, Track& t, AcidDice d, int mood, int key)
 {
     switch (d)
     {
-        case AcidDice::Notes: g.dice_acidNotes(t, mood, key); break;
-        case AcidDice::Accents: g.dice_accents(t); break;
-        case AcidDice::Slides: g.dice_slides(t); break;
-        case AcidDice::Octaves: g.dice_octaves(t); break;
+        case AcidDice::Notes:
+            g.dice_acidNotes(t, mood, key);
+            break;
+        case AcidDice::Accents:
+            g.dice_accents(t);
+            break;
+        case AcidDice::Slides:
+            g.dice_slides(t);
+            break;
+        case AcidDice::Octaves:
+            g.dice_octaves(t);
+            break;
     }
 }
 
@@ -191,8 +200,14 @@ TEST_P(GenAcidDice, TouchOnlyNotesAndOnlyTheirOwnField)
                                 ASSERT_LE(now.notes[0], key + 24 + degreePitch(mood, scaleLength(mood)));
                             }
                             break;
-                        case AcidDice::Accents: masked.accent = was.accent; ASSERT_LE(now.accent, 1); break;
-                        case AcidDice::Slides: masked.slide = was.slide; ASSERT_LE(now.slide, 1); break;
+                        case AcidDice::Accents:
+                            masked.accent = was.accent;
+                            ASSERT_LE(now.accent, 1);
+                            break;
+                        case AcidDice::Slides:
+                            masked.slide = was.slide;
+                            ASSERT_LE(now.slide, 1);
+                            break;
                         case AcidDice::Octaves:
                             masked.notes[0] = was.notes[0];
                             if (now.notes[0] != was.notes[0])
@@ -237,7 +252,7 @@ TEST(GenAcidNotes, AlienDrawsDegreesMinusOneToSix)
                 highest = std::max(highest, static_cast<int>(t.steps[s].notes[0]));
             }
     }
-    EXPECT_EQ(lowest, 3 + 24 - 2);  // degree -1: top note an octave down
+    EXPECT_EQ(lowest, 3 + 24 - 2);   // degree -1: top note an octave down
     EXPECT_EQ(highest, 3 + 24 + 12); // degree 6: the root an octave up
 }
 

@@ -14,7 +14,10 @@ namespace
 using namespace vlk;
 using namespace vlktest;
 
-constexpr std::uint16_t bit(int lane) { return static_cast<std::uint16_t>(1u << lane); }
+constexpr std::uint16_t bit(int lane)
+{
+    return static_cast<std::uint16_t>(1u << lane);
+}
 
 std::uint32_t laneMask(const Track& t, int lane, int steps = 32)
 {
@@ -171,11 +174,11 @@ TEST(GenDrums, EveryStylePairGivesAWellFormedTwoBarTrack)
                         ASSERT_LE(st.rolls, 4);
                         const int v = st.velocity;
                         ASSERT_TRUE(v == 45 || v == 60 || v == 75 || v == 90 || v == 100 || v == 105) << v;
-                        if (!toyKit)
+                        if (! toyKit)
                         {
                             ASSERT_EQ(st.lanes & bit(kCowbell), 0);
                         }
-                        if (!anyClaps)
+                        if (! anyClaps)
                         {
                             ASSERT_EQ(st.lanes & bit(kClap), 0);
                         }
@@ -196,7 +199,10 @@ TEST(GenDrums, CowbellOnlyWhenTheTemplateStyleHasTheToyKit)
         bool cowbell;
     };
     const Case cases[] = {
-        { toy, plain, 0.0f, true }, { plain, toy, 1.0f, true }, { plain, toy, 0.0f, false }, { toy, plain, 1.0f, false },
+        { toy, plain, 0.0f, true },
+        { plain, toy, 1.0f, true },
+        { plain, toy, 0.0f, false },
+        { toy, plain, 1.0f, false },
     };
     for (const Case& c : cases)
     {

@@ -48,7 +48,7 @@ TEST(GenMelody, ArpeggioAtFullDensityIsFixed)
 {
     // Density 2 places a note on every step; the arpeggio's degrees follow
     // the step alone.
-    const int expected[16] = { 48, 51, 55, 60, 48, 51, 55, 60, // degrees 0 2 4 7 of DARK in C
+    const int expected[16] = { 48, 51, 55, 60, 48, 51, 55, 60,   // degrees 0 2 4 7 of DARK in C
                                51, 55, 58, 63, 51, 55, 58, 63 }; // the same two degrees higher
     for (std::uint32_t seed : { 1u, 77u, 0xFEEDF00Du })
     {
@@ -75,22 +75,22 @@ TEST(GenMelody, ShapeDegreesAtChosenSteps)
 {
     const ShapeStepCase cases[] = {
         // WAVE: round(0.7 L sin(4 pi g)) + 2, halves away from zero.
-        { 0, kMoodAcid, 0, { 48 + 5 } },   // degree 2
-        { 0, kMoodAcid, 4, { 48 + 15 } },  // 3.5 rounds to 4: degree 6
-        { 0, kMoodAcid, 8, { 48 + 5 } },   // sin(pi) is 0: degree 2
-        { 0, kMoodAcid, 12, { 48 - 5 } },  // -3.5 rounds to -4: degree -2
-        { 0, kMoodDark, 4, { 48 + 12 } },  // 4.9 rounds to 5: degree 7
-        { 0, kMoodDark, 2, { 48 + 8 } },   // 3.46 rounds to 3: degree 5
+        { 0, kMoodAcid, 0, { 48 + 5 } },  // degree 2
+        { 0, kMoodAcid, 4, { 48 + 15 } }, // 3.5 rounds to 4: degree 6
+        { 0, kMoodAcid, 8, { 48 + 5 } },  // sin(pi) is 0: degree 2
+        { 0, kMoodAcid, 12, { 48 - 5 } }, // -3.5 rounds to -4: degree -2
+        { 0, kMoodDark, 4, { 48 + 12 } }, // 4.9 rounds to 5: degree 7
+        { 0, kMoodDark, 2, { 48 + 8 } },  // 3.46 rounds to 3: degree 5
         // RISE: trunc(1.5 L g) + 0 or 1.
         { 1, kMoodDark, 16, { 48 + 8, 48 + 10 } }, // degree 5 or 6
         { 1, kMoodDark, 0, { 48, 49 } },
         // FALL: trunc(1.5 L (1 - g)) - 1 + 0 or 1.
-        { 2, kMoodDark, 16, { 48 + 7, 48 + 8 } }, // degree 4 or 5
+        { 2, kMoodDark, 16, { 48 + 7, 48 + 8 } },  // degree 4 or 5
         { 2, kMoodDark, 0, { 48 + 15, 48 + 17 } }, // degree 9 or 10
         // QUESTION & ANSWER: rising pairs, then a slow fall, plus 0 or 1.
-        { 3, kMoodDark, 2, { 48 + 5, 48 + 7 } },   // degree 3 or 4
+        { 3, kMoodDark, 2, { 48 + 5, 48 + 7 } },    // degree 3 or 4
         { 3, kMoodDark, 16, { 48 + 10, 48 + 12 } }, // degree 6 or 7
-        { 3, kMoodDark, 25, { 48 + 5, 48 + 7 } },  // 6 - 3 = 3, or 4
+        { 3, kMoodDark, 25, { 48 + 5, 48 + 7 } },   // 6 - 3 = 3, or 4
     };
     for (const auto& c : cases)
         for (std::uint32_t seed : { 3u, 1234u, 99991u, 0xABCDEFu })
@@ -125,7 +125,8 @@ TEST(GenMelody, EveryShapeStaysInScaleWithItsAccentsAndEnding)
                 for (float density : { 0.0f, 0.3f, 0.9f })
                     for (std::uint32_t seed = 1; seed <= 4; ++seed)
                     {
-                        const Track t = melodyOf(mood, key, shape, density, seed * 0x9E3779B9u + static_cast<std::uint32_t>(shape + 7));
+                        const Track t = melodyOf(mood, key, shape, density,
+                                                 seed * 0x9E3779B9u + static_cast<std::uint32_t>(shape + 7));
                         ASSERT_EQ(t.length, 32);
                         const int L = scaleLength(mood);
                         const int base = key + 48;
@@ -281,7 +282,8 @@ TEST(GenChords, StackedThirdsOverOneOfTheFourProgressions)
                 bool matches = false;
                 for (const auto& p : progressions)
                     matches = matches
-                              || (roots[0] == p[0] % L && roots[1] == p[1] % L && roots[2] == p[2] % L && roots[3] == p[3] % L);
+                              || (roots[0] == p[0] % L && roots[1] == p[1] % L && roots[2] == p[2] % L
+                                  && roots[3] == p[3] % L);
                 EXPECT_TRUE(matches) << roots[0] << roots[1] << roots[2] << roots[3];
             }
 }
@@ -357,7 +359,7 @@ TEST(GenBass, EveryKindKeepsItsShape)
                             ASSERT_EQ(st.noteCount, 1);
                             ASSERT_GE(st.notes[0], 12);
                             ASSERT_LE(st.notes[0], 120);
-                            if (!approach)
+                            if (! approach)
                             {
                                 ASSERT_TRUE(st.notes[0] == 12 || noteInScale(st.notes[0], mood, key))
                                     << "kind " << kind << " mood " << mood << " note " << int(st.notes[0]);
@@ -546,7 +548,9 @@ TEST(GenNextPhrase, HandCheckedCandidates)
         EXPECT_EQ(tries[0].steps[6].gate, kRest);
 
         // Nudged notes move to the nearest scale note two semitones away.
-        const std::set<int> nudges[5] = { { 48, 49, 46 }, { 51, 53, 49 }, { 53, 55, 51 }, { 55, 56, 53 }, { 51, 53, 49 } };
+        const std::set<int> nudges[5] = {
+            { 48, 49, 46 }, { 51, 53, 49 }, { 53, 55, 51 }, { 55, 56, 53 }, { 51, 53, 49 }
+        };
         const int noteSteps[5] = { 0, 1, 2, 3, 5 };
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(nudges[i].count(tries[1].steps[noteSteps[i]].notes[0]), 1u)

@@ -31,10 +31,10 @@ struct DegreeCase
 TEST(ScaleDegree, PitchesAcrossOctaves)
 {
     const DegreeCase cases[] = {
-        { kMoodDark, 0, 0 },      { kMoodDark, 6, 10 },       { kMoodDark, 7, 12 },      { kMoodDark, -1, -2 },
-        { kMoodDark, -7, -12 },   { kMoodDark, -8, -14 },     { kMoodAcid, 5, 12 },      { kMoodAcid, -1, -2 },
-        { kMoodAcid, 6, 15 },     { kMoodAlien, 6, 12 },      { kMoodAlien, -1, -2 },    { kMoodAlien, 13, 26 },
-        { kMoodDreamy, 3, 6 },    { kMoodDreamy, -4, -6 },    { kMoodHypno, 11, 27 },    { kMoodSoul, 20, 34 },
+        { kMoodDark, 0, 0 },    { kMoodDark, 6, 10 },    { kMoodDark, 7, 12 },   { kMoodDark, -1, -2 },
+        { kMoodDark, -7, -12 }, { kMoodDark, -8, -14 },  { kMoodAcid, 5, 12 },   { kMoodAcid, -1, -2 },
+        { kMoodAcid, 6, 15 },   { kMoodAlien, 6, 12 },   { kMoodAlien, -1, -2 }, { kMoodAlien, 13, 26 },
+        { kMoodDreamy, 3, 6 },  { kMoodDreamy, -4, -6 }, { kMoodHypno, 11, 27 }, { kMoodSoul, 20, 34 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(degreePitch(c.mood, c.degree), c.pitch) << "mood " << c.mood << " degree " << c.degree;
@@ -69,21 +69,16 @@ struct SnapCase
 TEST(ScaleSnap, NearestScaleNoteWithTiesDownwards)
 {
     const SnapCase cases[] = {
-        { 61, kMoodDark, 0, 61 },       // pitch class 1 is in the scale
-        { 66, kMoodMelancholy, 0, 65 }, // 65 and 67 both one away: lower wins
-        { 60, kMoodAcid, 0, 60 },
-        { 62, kMoodAcid, 0, 63 },       // 63 one away, 60 two away
-        { 61, kMoodAcid, 0, 60 },
-        { 57, kMoodAcid, 9, 57 },       // root of A
-        { 58, kMoodAcid, 9, 57 },
-        { 71, kMoodDreamy, 0, 71 },
-        { 73, kMoodDreamy, 0, 72 },     // 72 and 74 tie
-        { 5, kMoodHypno, 2, 5 },        // 5 - 2 = 3
-        { 0, kMoodDark, 10, -1 },       // can leave the MIDI range; callers clamp
+        { 61, kMoodDark, 0, 61 },                                 // pitch class 1 is in the scale
+        { 66, kMoodMelancholy, 0, 65 },                           // 65 and 67 both one away: lower wins
+        { 60, kMoodAcid, 0, 60 },       { 62, kMoodAcid, 0, 63 }, // 63 one away, 60 two away
+        { 61, kMoodAcid, 0, 60 },       { 57, kMoodAcid, 9, 57 }, // root of A
+        { 58, kMoodAcid, 9, 57 },       { 71, kMoodDreamy, 0, 71 }, { 73, kMoodDreamy, 0, 72 }, // 72 and 74 tie
+        { 5, kMoodHypno, 2, 5 },                                                                // 5 - 2 = 3
+        { 0, kMoodDark, 10, -1 }, // can leave the MIDI range; callers clamp
     };
     for (const auto& c : cases)
-        EXPECT_EQ(snapToScale(c.note, c.mood, c.key), c.expected)
-            << c.note << " mood " << c.mood << " key " << c.key;
+        EXPECT_EQ(snapToScale(c.note, c.mood, c.key), c.expected) << c.note << " mood " << c.mood << " key " << c.key;
 }
 
 TEST(ScaleSnap, AlwaysLandsInScaleWithinATritone)

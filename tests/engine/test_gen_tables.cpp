@@ -66,7 +66,9 @@ TEST_P(StylesRow, MatchesTheRecipe)
 }
 
 INSTANTIATE_TEST_SUITE_P(StylesAllRows, StylesRow, ::testing::ValuesIn(kSpots),
-                         [](const ::testing::TestParamInfo<StyleSpot>& row) { return "Row" + std::to_string(row.param.index); });
+                         [](const ::testing::TestParamInfo<StyleSpot>& row) {
+                             return "Row" + std::to_string(row.param.index);
+                         });
 
 TEST(StylesTable, StyleIndexWrapsIntoTheTable)
 {

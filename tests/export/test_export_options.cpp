@@ -94,7 +94,8 @@ TEST_F(ExportOptions, SampleRateAndBitDepthSetTheLengthAndTheHeader)
         int bits;
         int samples; // 16 steps at 120 bpm: two seconds
     } cases[] = {
-        { 44100.0, 16, 88200 }, { 48000.0, 24, 96000 }, { 88200.0, 32, 176400 }, { 96000.0, 16, 192000 }, { 48000.0, 32, 96000 },
+        { 44100.0, 16, 88200 },  { 48000.0, 24, 96000 }, { 88200.0, 32, 176400 },
+        { 96000.0, 16, 192000 }, { 48000.0, 32, 96000 },
     };
     for (const auto& c : cases)
     {
@@ -215,7 +216,9 @@ TEST(Dither16, ErrorStaysWithinTheDitherAndFullScaleDoesNotWrap)
     ASSERT_EQ(b.audio.getNumSamples(), 2 * n);
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_EQ(std::memcmp(b.audio.getReadPointer(ch), b.audio.getReadPointer(ch, n), sizeof(float) * static_cast<size_t>(n)), 0)
+        EXPECT_EQ(std::memcmp(b.audio.getReadPointer(ch), b.audio.getReadPointer(ch, n),
+                              sizeof(float) * static_cast<size_t>(n)),
+                  0)
             << "the repetitions differ, so the loop would not be seamless";
         for (int i = 0; i < n; ++i)
         {

@@ -92,11 +92,11 @@ TEST_F(MidiExport, AllRestPatternIsExactlyTempoNameAndEnd)
     juce::MemoryBlock bytes;
     ASSERT_TRUE(target.loadFileAsData(bytes));
     const std::vector<juce::uint8> expected = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96,          // format 1, one track, 96 per quarter
-        'M', 'T', 'r', 'k', 0, 0, 0, 21,                            //
-        0, 0xFF, 0x51, 3, 0x07, 0x27, 0x0E,                         // tempo 468,750 us
-        0, 0xFF, 0x03, 6, 'V', 'e', 'l', 'k', 'o', 'r',             // track name
-        0, 0xFF, 0x2F, 0                                            // end of track
+        'M', 'T',  'h',  'd', 0,    0,    0,    6,   0,   1,   0, 1, 0, 96, // format 1, one track, 96 per quarter
+        'M', 'T',  'r',  'k', 0,    0,    0,    21,                         //
+        0,   0xFF, 0x51, 3,   0x07, 0x27, 0x0E,                             // tempo 468,750 us
+        0,   0xFF, 0x03, 6,   'V',  'e',  'l',  'k', 'o', 'r',              // track name
+        0,   0xFF, 0x2F, 0                                                  // end of track
     };
     const auto* data = static_cast<const juce::uint8*>(bytes.getData());
     EXPECT_EQ(std::vector<juce::uint8>(data, data + bytes.getSize()), expected);
@@ -109,9 +109,14 @@ TEST_F(MidiExport, TempoHasTheFortyBpmFloor)
         float bpm;
         double microseconds;
     } cases[] = {
-        { 30.0f, 1500000 }, { 40.0f, 1500000 }, { 128.0f, 468750 }, { 120.0f, 500000 }, { 174.0f, 344827 },
+        { 30.0f, 1500000 },
+        { 40.0f, 1500000 },
+        { 128.0f, 468750 },
+        { 120.0f, 500000 },
+        { 174.0f, 344827 },
         // A foreign saved pattern: no tempo the engine would not play.
-        { std::numeric_limits<float>::quiet_NaN(), 500000 }, { 1.0e9f, 60060 },
+        { std::numeric_limits<float>::quiet_NaN(), 500000 },
+        { 1.0e9f, 60060 },
     };
     for (const auto& c : cases)
     {
@@ -228,11 +233,11 @@ TEST_F(MidiExport, StepNotesCountFromOneToFour)
         int noteCount;
         std::vector<int> written;
     } cases[] = {
-        { 0, { 60 } },                 // a gated step always sounds its first note
+        { 0, { 60 } }, // a gated step always sounds its first note
         { 1, { 60 } },
         { 3, { 60, 64, 67 } },
         { 4, { 60, 64, 67, 71 } },
-        { 200, { 60, 64, 67, 71 } },   // a foreign saved state: never past the fourth note
+        { 200, { 60, 64, 67, 71 } }, // a foreign saved state: never past the fourth note
     };
     for (const auto& c : cases)
     {
@@ -262,7 +267,10 @@ TEST_F(MidiExport, TrackLengthsFromAForeignStateAreLimited)
     p.tracks[vlk::kBass].steps[1] = noteStep(35); // beyond a length of 1
 
     const std::vector<NoteEvent> expected = {
-        { 0, true, 33, 100, 1 }, { 20, false, 33, 0, 1 }, { 1512, true, 50, 100, 1 }, { 1532, false, 50, 0, 1 },
+        { 0, true, 33, 100, 1 },
+        { 20, false, 33, 0, 1 },
+        { 1512, true, 50, 100, 1 },
+        { 1532, false, 50, 0, 1 },
     };
     EXPECT_EQ(noteEvents(p), expected);
 }
@@ -277,7 +285,10 @@ TEST_F(MidiExport, SlideIntoTheSamePitchKeepsNoteOnsAndOffsPaired)
     p.tracks[vlk::kAcid].steps[1] = noteStep(45);
 
     const std::vector<NoteEvent> expected = {
-        { 0, true, 45, 100, 1 }, { 24, true, 45, 100, 1 }, { 26, false, 45, 0, 1 }, { 44, false, 45, 0, 1 },
+        { 0, true, 45, 100, 1 },
+        { 24, true, 45, 100, 1 },
+        { 26, false, 45, 0, 1 },
+        { 44, false, 45, 0, 1 },
     };
     EXPECT_EQ(noteEvents(p), expected);
 }
@@ -292,7 +303,8 @@ TEST_F(MidiExport, DraggedFileIsNamedAfterStyleTempoAndTime)
     const auto file = processor.writeMidiFile();
     EXPECT_TRUE(file.existsAsFile());
     EXPECT_EQ(file.getParentDirectory(), VlkProcessor::tempDir());
-    EXPECT_TRUE(std::regex_match(file.getFileName().toStdString(), std::regex("VLK_ACID_128bpm_[0-2][0-9][0-5][0-9][0-5][0-9]\\.mid")))
+    EXPECT_TRUE(std::regex_match(file.getFileName().toStdString(),
+                                 std::regex("VLK_ACID_128bpm_[0-2][0-9][0-5][0-9][0-5][0-9]\\.mid")))
         << file.getFileName();
     bool ok = false;
     readMidi(file, &ok);

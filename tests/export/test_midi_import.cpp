@@ -39,10 +39,7 @@ protected:
         before = p;
     }
 
-    void import(const juce::MidiFile& midi)
-    {
-        processor.importMidiFile(writeMidiFile(midi, scratch.file("drop.mid")));
-    }
+    void import(const juce::MidiFile& midi) { processor.importMidiFile(writeMidiFile(midi, scratch.file("drop.mid"))); }
 
     const vlk::Track& track(int t) const { return processor.engine.pattern.tracks[t]; }
 
@@ -101,12 +98,11 @@ TEST(DrumLanes, NearestGeneralMidiNoteFirstLaneWinsTies)
         int note;
         int lane;
     } cases[] = {
-        { 36, vlk::kKick }, { 35, vlk::kKick }, { 34, vlk::kKick }, { 0, vlk::kKick },
-        { 38, vlk::kSnare }, { 39, vlk::kClap }, { 40, vlk::kClap },
-        { 42, vlk::kClosedHat }, { 41, vlk::kClosedHat }, { 43, vlk::kClosedHat },
-        { 46, vlk::kOpenHat }, { 47, vlk::kOpenHat }, { 51, vlk::kOpenHat },
-        { 45, vlk::kLowTom }, { 44, vlk::kLowTom }, { 37, vlk::kRim },
-        { 56, vlk::kCowbell }, { 60, vlk::kCowbell }, { 81, vlk::kCowbell }, { 127, vlk::kCowbell },
+        { 36, vlk::kKick },      { 35, vlk::kKick },      { 34, vlk::kKick },    { 0, vlk::kKick },
+        { 38, vlk::kSnare },     { 39, vlk::kClap },      { 40, vlk::kClap },    { 42, vlk::kClosedHat },
+        { 41, vlk::kClosedHat }, { 43, vlk::kClosedHat }, { 46, vlk::kOpenHat }, { 47, vlk::kOpenHat },
+        { 51, vlk::kOpenHat },   { 45, vlk::kLowTom },    { 44, vlk::kLowTom },  { 37, vlk::kRim },
+        { 56, vlk::kCowbell },   { 60, vlk::kCowbell },   { 81, vlk::kCowbell }, { 127, vlk::kCowbell },
     };
     for (const auto& c : cases)
         EXPECT_EQ(vlkexport::drumLaneForNote(c.note), c.lane) << "note " << c.note;
@@ -115,11 +111,11 @@ TEST(DrumLanes, NearestGeneralMidiNoteFirstLaneWinsTies)
 TEST_F(MidiImport, DrumFileSetsLanesAccentsAndVelocities)
 {
     import(makeMidiFile({
-        { 0, 12, 51, 90, kDrumCh },    // open hat (a tie between open hat and cowbell)
-        { 0, 12, 40, 90, kDrumCh },    // clap
-        { 48, 60, 38, 60, kDrumCh },   // snare twice on one step: the louder one counts
+        { 0, 12, 51, 90, kDrumCh },  // open hat (a tie between open hat and cowbell)
+        { 0, 12, 40, 90, kDrumCh },  // clap
+        { 48, 60, 38, 60, kDrumCh }, // snare twice on one step: the louder one counts
         { 48, 60, 38, 110, kDrumCh },
-        { 96, 108, 38, 60, kDrumCh },  // a single soft hit
+        { 96, 108, 38, 60, kDrumCh }, // a single soft hit
     }));
 
     const auto& d = track(vlk::kDrums);
@@ -143,11 +139,10 @@ TEST_F(MidiImport, LengthIsTheLastEndRoundedToWholeBars)
         int lastOffTick; // at 960 per quarter: 240 ticks a step
         int length;
     } cases[] = {
-        { 5736, 16 },     // 23.9 steps: 1.49 bars
-        { 5760, 32 },     // 24.0 steps: 1.5 bars
-        { 480, 16 },      // under a bar
-        { 3840 * 3, 48 },
-        { 3840 * 9, 64 }, // never more than four bars
+        { 5736, 16 },                       // 23.9 steps: 1.49 bars
+        { 5760, 32 },                       // 24.0 steps: 1.5 bars
+        { 480, 16 },                        // under a bar
+        { 3840 * 3, 48 }, { 3840 * 9, 64 }, // never more than four bars
     };
     for (const auto& c : cases)
     {
@@ -268,7 +263,6 @@ TEST_F(MidiImport, NotesOnOneStepFormChordsOnLeadOnly)
 
 TEST_F(MidiImport, FilesWithNothingToImportChangeNothing)
 {
-
     juce::MidiMessageSequence controllersOnly;
     controllersOnly.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100));
     controllersOnly.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(0)).withTimeStamp(10));
@@ -279,9 +273,9 @@ TEST_F(MidiImport, FilesWithNothingToImportChangeNothing)
     juce::MidiFile noTracks;
     noTracks.setTicksPerQuarterNote(96);
 
-    const auto validHeaderBadTrack = writeBytes({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                                  'M', 'T', 'r', 'k', 0, 0, 0, 100, 0, 0x90, 60, 100 },
-                                                scratch.file("truncated.mid"));
+    const auto validHeaderBadTrack = writeBytes(
+        { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 100, 0, 0x90, 60, 100 },
+        scratch.file("truncated.mid"));
 
     const juce::File files[] = {
         scratch.file("missing.mid"),
@@ -289,8 +283,8 @@ TEST_F(MidiImport, FilesWithNothingToImportChangeNothing)
         writeBytes({ 'h', 'e', 'l', 'l', 'o' }, scratch.file("text.mid")),
         validHeaderBadTrack,
         // 25 frames a second, 40 ticks a frame: times that are not in beats.
-        writeBytes({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                     0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0 },
+        writeBytes({ 'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0,  0,    1,  0xE7, 0x28, 'M',  'T',  'r',
+                     'k', 0,   0,   0,   12, 0, 0x90, 60, 100, 10, 0x80, 60, 0,    0,    0xFF, 0x2F, 0 },
                    scratch.file("smpte.mid")),
         writeMidiFile(noNotes, scratch.file("nonotes.mid")),
         writeMidiFile(noTracks, scratch.file("notracks.mid")),
@@ -310,7 +304,8 @@ TEST_F(MidiImport, FilesLargerThanTheLimitAreNotRead)
     auto paddedFile = [this](size_t textBytes, const juce::String& name) {
         auto midi = makeMidiFile({ { 0, 24, 90, 100, 1 } });
         juce::MidiMessageSequence seq(*midi.getTrack(0));
-        seq.addEvent(juce::MidiMessage::textMetaEvent(1, juce::String::repeatedString("x", static_cast<int>(textBytes))));
+        seq.addEvent(
+            juce::MidiMessage::textMetaEvent(1, juce::String::repeatedString("x", static_cast<int>(textBytes))));
         juce::MidiFile padded;
         padded.setTicksPerQuarterNote(96);
         padded.addTrack(seq);
@@ -334,14 +329,14 @@ TEST_F(MidiImport, CraftedTimesAndBytesStayInsideTheTrack)
 {
     // Deltas of the largest size a file can hold push notes far past the
     // pattern; a data byte with its top bit set is not a note number.
-    const auto crafted = writeBytes({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                      'M', 'T', 'r', 'k', 0, 0, 0, 26,
-                                      0x00, 0x90, 0xC8, 0x64,             // note "200" at tick 0
-                                      0x30, 0x80, 0xC8, 0x00,             // its note-off at tick 48
-                                      0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x50, 0x64, // a note at tick 2^28 - 1
-                                      0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x51, 0x64, // and one at twice that
-                                      0x00, 0xFF, 0x2F, 0x00 },
-                                    scratch.file("crafted.mid"));
+    const auto crafted =
+        writeBytes({ 'M',  'T',  'h',  'd',  0,    0,    0,    6, 0,  0,    0,    1,    0,
+                     96,   'M',  'T',  'r',  'k',  0,    0,    0, 26, 0x00, 0x90, 0xC8, 0x64, // note "200" at tick 0
+                     0x30, 0x80, 0xC8, 0x00,                                                  // its note-off at tick 48
+                     0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x50, 0x64,                                // a note at tick 2^28 - 1
+                     0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x51, 0x64,                                // and one at twice that
+                     0x00, 0xFF, 0x2F, 0x00 },
+                   scratch.file("crafted.mid"));
     processor.importMidiFile(crafted);
 
     const auto& lead = track(vlk::kLead);
@@ -362,8 +357,8 @@ TEST(MidiImportTrack, TimesOutsideAnyPatternAreDroppedBeforeConversion)
         seq.addEvent(juce::MidiMessage::noteOff(1, n, static_cast<juce::uint8>(0)).withTimeStamp(off));
     };
     note(-1.0e300, -1.0e299, 90);
-    note(-13.0, -12.0, 91);   // -0.54 steps: rounds to -1
-    note(48.0, 1.0e300, 92);  // step 2, held to the end
+    note(-13.0, -12.0, 91);  // -0.54 steps: rounds to -1
+    note(48.0, 1.0e300, 92); // step 2, held to the end
     note(1.0e300, 1.0e301, 93);
     note(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 94);
     note(std::numeric_limits<double>::quiet_NaN(), 10.0, 95);
@@ -391,7 +386,7 @@ TEST(MidiImportPairing, EndsMatchJuceNotePairingOnOverlappingNotes)
     {
         const int ch = 1 + random.nextInt(2), note = 60 + random.nextInt(4), tick = random.nextInt(5000);
         const int kind = random.nextInt(3);
-        auto m = kind == 0 ? juce::MidiMessage::noteOn(ch, note, static_cast<juce::uint8>(1 + random.nextInt(127)))
+        auto m = kind == 0   ? juce::MidiMessage::noteOn(ch, note, static_cast<juce::uint8>(1 + random.nextInt(127)))
                  : kind == 1 ? juce::MidiMessage::noteOff(ch, note, static_cast<juce::uint8>(0))
                              : juce::MidiMessage::noteOn(ch, note, static_cast<juce::uint8>(0));
         seq.addEvent(m.withTimeStamp(tick));
@@ -420,7 +415,8 @@ TEST(MidiImportPairing, EndsMatchJuceNotePairingOnOverlappingNotes)
             continue;
         const double start = m.getTimeStamp() / 24.0;
         const int off = paired.getIndexOfMatchingKeyUp(i);
-        reference.push_back({ start, off >= 0 ? paired.getEventPointer(off)->message.getTimeStamp() / 24.0 : start + 0.5 });
+        reference.push_back(
+            { start, off >= 0 ? paired.getEventPointer(off)->message.getTimeStamp() / 24.0 : start + 0.5 });
     }
 
     ASSERT_EQ(ours.size(), reference.size());
@@ -457,9 +453,17 @@ TEST(MidiFileNames, MidAndMidiInAnyCase)
         const char* path;
         bool accepted;
     } cases[] = {
-        { "/a/loop.mid", true }, { "LOOP.MID", true }, { "x.midi", true }, { "x.MiDi", true },
-        { "x.txt", false },      { "x.mid.txt", false }, { "mid", false }, { "x.smf", false }, { "", false },
-        { "x.kar", false },      { "/folder.mid/x.wav", false },
+        { "/a/loop.mid", true },
+        { "LOOP.MID", true },
+        { "x.midi", true },
+        { "x.MiDi", true },
+        { "x.txt", false },
+        { "x.mid.txt", false },
+        { "mid", false },
+        { "x.smf", false },
+        { "", false },
+        { "x.kar", false },
+        { "/folder.mid/x.wav", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(vlkexport::isMidiFileName(c.path), c.accepted) << c.path;
@@ -474,9 +478,12 @@ TEST(ExportNames, StyleTagTempoAndTimeOfDay)
         double bpm;
         const char* name;
     } cases[] = {
-        { 0, 128.0, "VLK_ACID_128bpm_142305" },  { 14, 140.0, "VLK_SPECTR_140bpm_142305" },
-        { 15, 128.0, "VLK_ACID_128bpm_142305" }, { 3, 174.9, "VLK_DNB_174bpm_142305" },
-        { 1, 30.0, "VLK_DRILL_30bpm_142305" },   { 0, std::numeric_limits<double>::quiet_NaN(), "VLK_ACID_120bpm_142305" },
+        { 0, 128.0, "VLK_ACID_128bpm_142305" },
+        { 14, 140.0, "VLK_SPECTR_140bpm_142305" },
+        { 15, 128.0, "VLK_ACID_128bpm_142305" },
+        { 3, 174.9, "VLK_DNB_174bpm_142305" },
+        { 1, 30.0, "VLK_DRILL_30bpm_142305" },
+        { 0, std::numeric_limits<double>::quiet_NaN(), "VLK_ACID_120bpm_142305" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(vlkexport::exportBaseName(c.style, c.bpm, at), c.name);

@@ -51,7 +51,8 @@ public:
         {
             case 0: // flip a few bits
                 for (int i = 1 + below(8); i > 0 && ! b.empty(); --i)
-                    b[static_cast<size_t>(below(static_cast<int>(b.size())))] ^= static_cast<juce::uint8>(1u << below(8));
+                    b[static_cast<size_t>(below(static_cast<int>(b.size())))] ^=
+                        static_cast<juce::uint8>(1u << below(8));
                 break;
             case 1: // cut the file short
                 b.resize(static_cast<size_t>(below(static_cast<int>(b.size()) + 1)));
@@ -131,11 +132,18 @@ TEST(MidiImportFuzz, DamagedFilesReplaceOneWellFormedTrackOrNothing)
     ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("export.mid")));
     const Bytes seeds[] = {
         bytesOf(scratch.file("export.mid")),
-        bytesOf(writeMidiFile(makeMidiFile({ { 0, 12, 36, 110, 10 }, { 24, 30, 42, 60, 10 }, { 48, 60, 51, 100, 10 },
-                                             { 48, 60, 38, 127, 10 }, { 300, 320, 49, 90, 10 } }),
+        bytesOf(writeMidiFile(makeMidiFile({ { 0, 12, 36, 110, 10 },
+                                             { 24, 30, 42, 60, 10 },
+                                             { 48, 60, 51, 100, 10 },
+                                             { 48, 60, 38, 127, 10 },
+                                             { 300, 320, 49, 90, 10 } }),
                               scratch.file("drums.mid"))),
-        bytesOf(writeMidiFile(makeMidiFile({ { 0, 30, 60 }, { 0, 30, 64 }, { 0, 30, 67 }, { 24, 60, 72, 120 },
-                                             { 96, -1, 74 }, { 380, 400, 55, 40 } }),
+        bytesOf(writeMidiFile(makeMidiFile({ { 0, 30, 60 },
+                                             { 0, 30, 64 },
+                                             { 0, 30, 67 },
+                                             { 24, 60, 72, 120 },
+                                             { 96, -1, 74 },
+                                             { 380, 400, 55, 40 } }),
                               scratch.file("melodic.mid"))),
     };
 

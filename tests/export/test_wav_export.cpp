@@ -183,13 +183,16 @@ TEST_F(WavExport, LoopsAreWrittenBackToBack)
     ASSERT_EQ(b.audio.getNumSamples(), 3 * k);
     for (int ch = 0; ch < 2; ++ch)
         for (int rep = 0; rep < 3; ++rep)
-            EXPECT_EQ(std::memcmp(a.audio.getReadPointer(ch), b.audio.getReadPointer(ch, rep * k), sizeof(float) * static_cast<size_t>(k)), 0)
+            EXPECT_EQ(std::memcmp(a.audio.getReadPointer(ch), b.audio.getReadPointer(ch, rep * k),
+                                  sizeof(float) * static_cast<size_t>(k)),
+                      0)
                 << "channel " << ch << " repetition " << rep;
 }
 
 TEST_F(WavExport, RendersTheLiveParametersButNotThePadsOrTransposition)
 {
-    const auto plain = scratch.file("plain.wav"), performed = scratch.file("performed.wav"), silent = scratch.file("silent.wav");
+    const auto plain = scratch.file("plain.wav"), performed = scratch.file("performed.wav"),
+               silent = scratch.file("silent.wav");
     ASSERT_TRUE(processor.writeWavLoopTo(plain));
 
     for (auto& m : processor.engine.mute)

@@ -202,8 +202,8 @@ std::unique_ptr<juce::XmlElement> pluginStateXml(const Subject& subject, const j
 
     if (subject.formatName == "VST3")
     {
-        const auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(),
-                                                                  static_cast<int>(hostState.getSize()));
+        const auto host =
+            juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
         if (host == nullptr)
             return nullptr;
         const auto* component = host->getChildByName("IComponent");
@@ -275,8 +275,8 @@ void expectSameParameterValues(juce::AudioPluginInstance& a, juce::AudioPluginIn
             continue;
         const float va = pa[i]->getValue();
         const float vb = pb[i]->getValue();
-        outcome.expect(std::abs(va - vb) < 1.0e-4f, "\"" + name + "\" is " + juce::String(vb) + " after restore, "
-                                                        + juce::String(va) + " before");
+        outcome.expect(std::abs(va - vb) < 1.0e-4f,
+                       "\"" + name + "\" is " + juce::String(vb) + " after restore, " + juce::String(va) + " before");
     }
 }
 
@@ -284,8 +284,7 @@ void expectSameParameterValues(juce::AudioPluginInstance& a, juce::AudioPluginIn
 
 void checkIdentity(const Subject& subject, Outcome& outcome)
 {
-    outcome.expect(subject.description.name == kPluginName,
-                   "description names \"" + subject.description.name + "\"");
+    outcome.expect(subject.description.name == kPluginName, "description names \"" + subject.description.name + "\"");
     outcome.expect(subject.description.isInstrument, "not described as an instrument");
 
     auto instance = subject.create(outcome);
@@ -340,9 +339,9 @@ void checkParameters(const Subject& subject, Outcome& outcome)
                        "\"" + name + "\" default is " + juce::String(p->getDefaultValue()) + ", expected "
                            + juce::String(expectedDefault));
         if (row.kind == vlk::ParamKind::Choice)
-            outcome.expect(p->getNumSteps() == row.numChoices, "\"" + name + "\" has "
-                                                                  + juce::String(p->getNumSteps())
-                                                                  + " steps, expected " + juce::String(row.numChoices));
+            outcome.expect(p->getNumSteps() == row.numChoices, "\"" + name + "\" has " + juce::String(p->getNumSteps())
+                                                                   + " steps, expected "
+                                                                   + juce::String(row.numChoices));
     }
 
     juce::String extraText = juce::String(extras.size()) + " parameters added by the wrapper";
@@ -387,13 +386,20 @@ void checkValueTexts(const Subject& subject, Outcome& outcome)
     if (subject.showsPluginTexts)
     {
         const TextCase pluginTexts[] = {
-            { "DJ Filter", -1.0f, "OPEN" },       { "DJ Filter", 0.3f, "LOW-PASS 40%" },
-            { "DJ Filter", 1.0f, "HIGH-PASS 100%" }, { "Swing", 0.5f, "50%" },
-            { "Echo Time", -1.0f, "1.5/16" },      { "Echo Time", 1.0f, "4/16" },
-            { "Acid Tune", 0.75f, "+6.0 st" },     { "Drum Pitch", 0.0f, "-12.0 st" },
-            { "Master", -1.0f, "80%" },            { "Drum Kit", 0.5f, "WARPED" },
-            { "Key", -1.0f, "A" },                 { "Style B", -1.0f, "JUNGLE" },
-            { "Echo Heads", -1.0f, "ALL" },        { "Stutter Rate", -1.0f, "1/8" },
+            { "DJ Filter", -1.0f, "OPEN" },
+            { "DJ Filter", 0.3f, "LOW-PASS 40%" },
+            { "DJ Filter", 1.0f, "HIGH-PASS 100%" },
+            { "Swing", 0.5f, "50%" },
+            { "Echo Time", -1.0f, "1.5/16" },
+            { "Echo Time", 1.0f, "4/16" },
+            { "Acid Tune", 0.75f, "+6.0 st" },
+            { "Drum Pitch", 0.0f, "-12.0 st" },
+            { "Master", -1.0f, "80%" },
+            { "Drum Kit", 0.5f, "WARPED" },
+            { "Key", -1.0f, "A" },
+            { "Style B", -1.0f, "JUNGLE" },
+            { "Echo Heads", -1.0f, "ALL" },
+            { "Stutter Rate", -1.0f, "1/8" },
         };
         texts.insert(texts.end(), std::begin(pluginTexts), std::end(pluginTexts));
     }
@@ -401,8 +407,8 @@ void checkValueTexts(const Subject& subject, Outcome& outcome)
     {
         // The plain numbers show that the host got the right ranges.
         const NumberCase numbers[] = {
-            { "Swing", 0.5f, 0.3f },       { "Echo Time", -1.0f, 0.375f }, { "Echo Repeats", 1.0f, 0.95f },
-            { "Acid Tune", 0.75f, 0.5f },  { "Drum Pitch", 0.25f, -6.0f }, { "DJ Filter", 0.0f, -1.0f },
+            { "Swing", 0.5f, 0.3f },      { "Echo Time", -1.0f, 0.375f }, { "Echo Repeats", 1.0f, 0.95f },
+            { "Acid Tune", 0.75f, 0.5f }, { "Drum Pitch", 0.25f, -6.0f }, { "DJ Filter", 0.0f, -1.0f },
             { "Master", -1.0f, 0.8f },
         };
         for (const auto& c : numbers)
@@ -423,8 +429,8 @@ void checkValueTexts(const Subject& subject, Outcome& outcome)
         if (! outcome.expect(p != nullptr, juce::String("no parameter \"") + c.name + "\""))
             continue;
         const auto text = p->getText(valueFor(*p, c.normalised), 1024);
-        outcome.expect(text == c.text, juce::String("\"") + c.name + "\" shows \"" + text + "\", expected \""
-                                           + c.text + "\"");
+        outcome.expect(text == c.text,
+                       juce::String("\"") + c.name + "\" shows \"" + text + "\", expected \"" + c.text + "\"");
     }
 }
 
@@ -552,8 +558,11 @@ void checkAudioWithMidi(const Subject& subject, Outcome& outcome)
                 midi.addEvent(juce::MidiMessage::noteOn(10, 41, static_cast<juce::uint8>(127)), 0);
                 midi.addEvent(juce::MidiMessage::noteOff(10, 41), 256);
                 break;
-            case 6: midi.addEvent(juce::MidiMessage::allNotesOff(1), 0); break;
-            default: break;
+            case 6:
+                midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+                break;
+            default:
+                break;
         }
         head.ppq += kBlockSize / kSampleRate * head.bpm / 60.0;
     };
@@ -587,8 +596,8 @@ void checkProgramStateRoundTrip(const Subject& subject, Outcome& outcome)
     for (int i = 0; i < source->getNumPrograms() && hostIndex < 0; ++i)
         if (source->getProgramName(i) == programName)
             hostIndex = i;
-    if (! outcome.expect(hostIndex >= 0, "no program named \"" + programName + "\" among "
-                                             + juce::String(source->getNumPrograms())))
+    if (! outcome.expect(hostIndex >= 0,
+                         "no program named \"" + programName + "\" among " + juce::String(source->getNumPrograms())))
         return;
 
     juce::MemoryBlock before;
@@ -682,8 +691,7 @@ std::unique_ptr<juce::PluginDescription> findPlugin(juce::AudioPluginFormat& for
             problem = "the bundle's manifest does not declare <" + identifier + ">";
             return nullptr;
         }
-        format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false,
-                                     false);
+        format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
     }
 
     juce::OwnedArray<juce::PluginDescription> found;
@@ -693,7 +701,7 @@ std::unique_ptr<juce::PluginDescription> findPlugin(juce::AudioPluginFormat& for
             return std::make_unique<juce::PluginDescription>(*d);
 
     problem = "no plug-in named " + juce::String(kPluginName) + " found for " + identifier + " ("
-            + juce::String(found.size()) + " descriptions)";
+              + juce::String(found.size()) + " descriptions)";
     return nullptr;
 }
 
@@ -751,7 +759,8 @@ int main(int argc, char** argv)
             bool keepsTableOrder;
             bool parameterIdsAreOurIds;
         };
-        const Target targets[] = { { "VST3", vst3Bundle, true, true, false }, { "LV2", lv2Bundle, false, false, true } };
+        const Target targets[] = { { "VST3", vst3Bundle, true, true, false },
+                                   { "LV2", lv2Bundle, false, false, true } };
 
         for (const auto& target : targets)
         {
@@ -787,8 +796,12 @@ int main(int argc, char** argv)
                 continue;
             }
 
-            const Subject subject { formats,         *description,          target.format, target.showsPluginTexts,
-                                    target.keepsTableOrder, target.parameterIdsAreOurIds };
+            const Subject subject { formats,
+                                    *description,
+                                    target.format,
+                                    target.showsPluginTexts,
+                                    target.keepsTableOrder,
+                                    target.parameterIdsAreOurIds };
             for (const auto& check : kChecks)
             {
                 Outcome outcome;

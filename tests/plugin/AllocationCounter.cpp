@@ -36,58 +36,58 @@ inline void noteAllocation() noexcept
 
 extern "C"
 {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* pointer);
+    void* __libc_malloc(std::size_t size);
+    void* __libc_calloc(std::size_t count, std::size_t size);
+    void* __libc_realloc(void* pointer, std::size_t size);
+    void* __libc_memalign(std::size_t alignment, std::size_t size);
+    void __libc_free(void* pointer);
 
-void* malloc(std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_malloc(size);
-}
+    void* malloc(std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
 
-void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
+    void* calloc(std::size_t count, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
 
-void* realloc(void* pointer, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_realloc(pointer, size);
-}
+    void* realloc(void* pointer, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc(pointer, size);
+    }
 
-void free(void* pointer) noexcept
-{
-    __libc_free(pointer);
-}
+    void free(void* pointer) noexcept
+    {
+        __libc_free(pointer);
+    }
 
-void* memalign(std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    void* memalign(std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
-{
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
-        return 22; // EINVAL
-    noteAllocation();
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr)
-        return 12; // ENOMEM
-    *out = p;
-    return 0;
-}
+    int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
+    {
+        if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+            return 22; // EINVAL
+        noteAllocation();
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+        *out = p;
+        return 0;
+    }
 } // extern "C"
 
 namespace
@@ -109,10 +109,22 @@ void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
+void* operator new(std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+void* operator new(std::size_t size, std::align_val_t a)
+{
+    return allocateAlignedOrThrow(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a)
+{
+    return allocateAlignedOrThrow(size, a);
+}
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
@@ -135,18 +147,54 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
     return __libc_memalign(static_cast<std::size_t>(a), size == 0 ? 1 : size);
 }
 
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free(p); }
+void operator delete(void* p) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    __libc_free(p);
+}
 
 #endif // VLK_COUNT_ALLOCATIONS
 

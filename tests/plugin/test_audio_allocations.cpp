@@ -125,7 +125,7 @@ TEST_F(AudioAllocations, PlayingBlockWithEveryKindOfLiveInput)
         bool keysTranspose;
     };
     const Case cases[] = {
-        { "drums", 0, false, false }, { "acid", 1, false, false },      { "bass", 2, false, false },
+        { "drums", 0, false, false }, { "acid", 1, false, false },         { "bass", 2, false, false },
         { "lead", 3, false, false },  { "lead in scale", 3, true, false }, { "keys transpose", 1, false, true },
     };
 

@@ -92,9 +92,8 @@ TEST(LiveMidi, PadNotesOnlyOnChannelsTenAndEleven)
         bool isPad;
     };
     const Case cases[] = {
-        { 10, 40, true }, { 11, 40, true }, { 10, 36, true }, { 11, 43, true },
-        { 1, 40, false }, { 9, 40, false }, { 12, 40, false }, { 16, 36, false },
-        { 10, 35, false }, { 10, 44, false },
+        { 10, 40, true }, { 11, 40, true },  { 10, 36, true },  { 11, 43, true },  { 1, 40, false },
+        { 9, 40, false }, { 12, 40, false }, { 16, 36, false }, { 10, 35, false }, { 10, 44, false },
     };
 
     for (const auto& c : cases)
@@ -350,8 +349,8 @@ TEST(LiveMidi, PitchBend)
         int value;
         float bend;
     };
-    for (const auto& c : { Case { 0x2000, 0.0f }, Case { 0x0000, -1.0f }, Case { 0x1000, -0.5f },
-                           Case { 0x3FFF, 8191.0f / 8192.0f } })
+    for (const auto& c :
+         { Case { 0x2000, 0.0f }, Case { 0x0000, -1.0f }, Case { 0x1000, -0.5f }, Case { 0x3FFF, 8191.0f / 8192.0f } })
     {
         SCOPED_TRACE(c.value);
         Rig r(kLeadTarget);

@@ -63,9 +63,13 @@ TEST(Programs, HostProgramInterface)
         const char* name;
     };
     const Case cases[] = {
-        { 0, "ACID / Ladder Squelch 303" }, { 5, "ACID / Analog Tape Acid" },
-        { 27, "JUNGLE / DNB / Dark Amen Rollers" }, { 42, "FUNK / Spectral Step" },
-        { 43, "" }, { -1, "" }, { std::numeric_limits<int>::min(), "" },
+        { 0, "ACID / Ladder Squelch 303" },
+        { 5, "ACID / Analog Tape Acid" },
+        { 27, "JUNGLE / DNB / Dark Amen Rollers" },
+        { 42, "FUNK / Spectral Step" },
+        { 43, "" },
+        { -1, "" },
+        { std::numeric_limits<int>::min(), "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(p.getProgramName(c.index), juce::String(c.name)) << c.index;
@@ -119,7 +123,8 @@ TEST(Programs, EveryProgramLoadsItsRecipeAndRepeatsItsPattern)
             render(*p, 64, 64);
         // Each processor waits for its own program's list.
         runMessageLoop(130);
-        for (int waited = 0; waited < 3000 && ! (listSettled(up, vlk::kPresets[i]) && listSettled(down, vlk::kPresets[j]));
+        for (int waited = 0;
+             waited < 3000 && ! (listSettled(up, vlk::kPresets[i]) && listSettled(down, vlk::kPresets[j]));
              waited += 10)
             runMessageLoop(10);
 
@@ -281,7 +286,8 @@ TEST(Programs, RestoreRightAfterALoadKeepsTheRestoredPatternAndParameters)
         ASSERT_TRUE(waitForATimerTick(p, 2));
         render(p, 512, 512);
 
-        EXPECT_EQ(patternImage(p.engine.pattern), patternImage(source.engine.pattern)) << "prepared first: " << preparedFirst;
+        EXPECT_EQ(patternImage(p.engine.pattern), patternImage(source.engine.pattern))
+            << "prepared first: " << preparedFirst;
         EXPECT_FLOAT_EQ(parameterValue(p, "swing"), 0.3f) << "prepared first: " << preparedFirst;
         EXPECT_FLOAT_EQ(parameterValue(p, "drive"), 0.9f) << "prepared first: " << preparedFirst;
     }

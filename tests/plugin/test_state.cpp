@@ -261,11 +261,11 @@ TEST(State, DamagedImagesAreSkippedAlone)
         ASSERT_NE(sourceState.scenes, targetState.scenes);
 
         restoreState(*target, editedBlock(*source, [&](juce::XmlElement& x) {
-                         if (c.value.isEmpty())
-                             x.removeAttribute(c.attribute);
-                         else
-                             x.setAttribute(c.attribute, c.value);
-                     }));
+            if (c.value.isEmpty())
+                x.removeAttribute(c.attribute);
+            else
+                x.setAttribute(c.attribute, c.value);
+        }));
 
         const auto after = observe(*target);
         const bool patternDamaged = std::strcmp(c.attribute, "pattern") == 0;
@@ -366,12 +366,10 @@ TEST(State, SceneFlags)
         const char* expected;
     };
     const Case cases[] = {
-        { "101", "10111111" },       // shorter text: the rest keep their flags
-        { "00000000", "00000000" },
-        { "0000000011", "00000000" }, // characters past the eighth are ignored
-        { "1x0y", "10001111" },      // anything but "1" clears
-        { "", "11111111" },
-        { nullptr, "11111111" },
+        { "101", "10111111" },                                    // shorter text: the rest keep their flags
+        { "00000000", "00000000" }, { "0000000011", "00000000" }, // characters past the eighth are ignored
+        { "1x0y", "10001111" },                                   // anything but "1" clears
+        { "", "11111111" },         { nullptr, "11111111" },
     };
 
     for (const auto& c : cases)
@@ -403,9 +401,9 @@ TEST(State, ProgramIndex)
         int expected;
     };
     const Case cases[] = {
-        { "7", 7 },   { "57", 42 },  { "-3", 0 },       { nullptr, 0 },  { "abc", 0 },
-        { "12abc", 12 }, { " 9", 9 }, { "42", 42 },     { "43", 42 },
-        { "99999999999999999999999", 42 }, { "-2147483648", 0 }, { "4294967301", 42 },
+        { "7", 7 },           { "57", 42 },         { "-3", 0 },  { nullptr, 0 }, { "abc", 0 },
+        { "12abc", 12 },      { " 9", 9 },          { "42", 42 }, { "43", 42 },   { "99999999999999999999999", 42 },
+        { "-2147483648", 0 }, { "4294967301", 42 },
     };
 
     for (const auto& c : cases)
@@ -490,7 +488,12 @@ TEST(State, RejectedBlocksChangeNothing)
         { "empty", juce::MemoryBlock() },
         { "4 bytes", juce::MemoryBlock(goodBytes, 4) },
         { "8 bytes", juce::MemoryBlock(goodBytes, 8) },
-        { "wrong magic", [&] { juce::MemoryBlock b(good); static_cast<char*>(b.getData())[2] ^= 1; return b; }() },
+        { "wrong magic",
+          [&] {
+              juce::MemoryBlock b(good);
+              static_cast<char*>(b.getData())[2] ^= 1;
+              return b;
+          }() },
         { "length 0", withLength(0) },
         { "length 200 cuts the text", withLength(200) },
         { "root tag PARAMS", withTag("PARAMS") },
@@ -500,7 +503,8 @@ TEST(State, RejectedBlocksChangeNothing)
         { "self-referencing entity",
           blockOfText("<?xml version=\"1.0\"?><!DOCTYPE VLK [ <!ENTITY a \"xx&a;\" > ]><VLK preset=\"&a;\"/>") },
         { "nested 100000 deep", blockOfText(juce::String(deep)) },
-        { "malformed UTF-8 in a value", blockOfBytes(validText.substr(0, presetAt) + "\xC3\x28" + validText.substr(presetAt)) },
+        { "malformed UTF-8 in a value",
+          blockOfBytes(validText.substr(0, presetAt) + "\xC3\x28" + validText.substr(presetAt)) },
         { "text ending inside a character", blockOfBytes(validText + "\xF0\x9F") },
         { "lone continuation byte", blockOfBytes("<?xml version=\"1.0\"?><VLK preset=\"\x80\"/>") },
     };
@@ -529,8 +533,8 @@ TEST(State, StoredLengthBeyondTheBlockReadsWhatIsThere)
     const auto expected = observe(*source);
     const auto good = saveState(*source);
 
-    for (std::uint32_t length : { static_cast<std::uint32_t>(good.getSize() - 8), static_cast<std::uint32_t>(good.getSize() + 1000),
-                                  0x80000000u, 0xFFFFFFFFu })
+    for (std::uint32_t length : { static_cast<std::uint32_t>(good.getSize() - 8),
+                                  static_cast<std::uint32_t>(good.getSize() + 1000), 0x80000000u, 0xFFFFFFFFu })
     {
         juce::MemoryBlock block(good);
         std::memcpy(static_cast<char*>(block.getData()) + 4, &length, 4);

@@ -56,8 +56,14 @@ public:
     juce::MemoryBlock editLength(const juce::MemoryBlock& in)
     {
         juce::MemoryBlock b(in);
-        const std::uint32_t choices[] = { 0u, 1u, word(), 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
-                                          static_cast<std::uint32_t>(in.getSize()), static_cast<std::uint32_t>(below(200)) };
+        const std::uint32_t choices[] = { 0u,
+                                          1u,
+                                          word(),
+                                          0x7FFFFFFFu,
+                                          0x80000000u,
+                                          0xFFFFFFFFu,
+                                          static_cast<std::uint32_t>(in.getSize()),
+                                          static_cast<std::uint32_t>(below(200)) };
         const std::uint32_t length = choices[below(8)];
         std::memcpy(static_cast<char*>(b.getData()) + 4, &length, 4);
         return b;
@@ -124,18 +130,23 @@ public:
         auto* bytes = reinterpret_cast<std::uint8_t*>(&p);
         for (size_t i = 0; i < sizeof p; ++i)
             bytes[i] = byte();
-        const float oddFloats[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                    -1.0f, 0.0f, 1.0e30f, 1.0f, 100000.0f, 60.0f };
+        const float oddFloats[] = { std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -1.0f,
+                                    0.0f,
+                                    1.0e30f,
+                                    1.0f,
+                                    100000.0f,
+                                    60.0f };
         p.bpm = below(3) == 0 ? oddFloats[below(8)] : 40.0f + static_cast<float>(below(200));
         p.swing = below(3) == 0 ? oddFloats[below(8)] : static_cast<float>(below(100)) / 100.0f;
-        xml.setAttribute(below(2) == 0 ? "pattern" : "scenes",
-                         below(4) == 0 ? encodeImage(bytes, sizeof p)
-                                       : [&] {
-                                             vlk::Pattern scenes[vlk::kNumScenes];
-                                             for (auto& s : scenes)
-                                                 s = p;
-                                             return encodeImage(scenes, sizeof scenes);
-                                         }());
+        xml.setAttribute(
+            below(2) == 0 ? "pattern" : "scenes", below(4) == 0 ? encodeImage(bytes, sizeof p) : [&] {
+                vlk::Pattern scenes[vlk::kNumScenes];
+                for (auto& s : scenes)
+                    s = p;
+                return encodeImage(scenes, sizeof scenes);
+            }());
         if (below(2) == 0)
             xml.setAttribute("pattern", encodeImage(bytes, sizeof p));
         xml.setAttribute("scenesUsed", "11111111");
@@ -201,13 +212,28 @@ TEST(StateFuzz, DamagedBlocksNeverBreakTheProcessor)
         const int kind = m.below(9);
         switch (kind)
         {
-            case 0: block = m.flipBits(valid); break;
-            case 1: block = m.truncate(valid); break;
-            case 2: block = m.insertBytes(valid); break;
-            case 3: block = m.editLength(valid); break;
-            case 4: block = m.randomBlock(); break;
-            case 5: case 6: block = m.editAttributes(*validXml); break;
-            default: block = m.wildPattern(*validXml); break;
+            case 0:
+                block = m.flipBits(valid);
+                break;
+            case 1:
+                block = m.truncate(valid);
+                break;
+            case 2:
+                block = m.insertBytes(valid);
+                break;
+            case 3:
+                block = m.editLength(valid);
+                break;
+            case 4:
+                block = m.randomBlock();
+                break;
+            case 5:
+            case 6:
+                block = m.editAttributes(*validXml);
+                break;
+            default:
+                block = m.wildPattern(*validXml);
+                break;
         }
 
         const auto before = observe(target);

@@ -19,8 +19,8 @@ class ScratchFolder
 {
 public:
     ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("velkor-test", "", false))
+        : folder(
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velkor-test", "", false))
     {
         folder.createDirectory();
     }
@@ -30,7 +30,10 @@ public:
     const juce::File& path() const { return folder; }
 
     // Every file left in the folder, however deep.
-    juce::Array<juce::File> contents() const { return folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*"); }
+    juce::Array<juce::File> contents() const
+    {
+        return folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*");
+    }
 
 private:
     juce::File folder;
@@ -88,10 +91,11 @@ inline juce::MidiFile makeMidiFile(const std::vector<FileNote>& notes, int ticks
     juce::MidiMessageSequence track;
     for (const auto& n : notes)
     {
-        track.addEvent(juce::MidiMessage::noteOn(n.channel, n.note, static_cast<juce::uint8>(n.velocity))
-                           .withTimeStamp(n.on));
+        track.addEvent(
+            juce::MidiMessage::noteOn(n.channel, n.note, static_cast<juce::uint8>(n.velocity)).withTimeStamp(n.on));
         if (n.off >= 0)
-            track.addEvent(juce::MidiMessage::noteOff(n.channel, n.note, static_cast<juce::uint8>(0)).withTimeStamp(n.off));
+            track.addEvent(
+                juce::MidiMessage::noteOff(n.channel, n.note, static_cast<juce::uint8>(0)).withTimeStamp(n.off));
     }
     track.sort();
     juce::MidiFile file;

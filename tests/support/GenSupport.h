@@ -23,8 +23,8 @@ inline std::uint32_t advanced(std::uint32_t state, int draws)
 inline std::uint32_t previousState(std::uint32_t x)
 {
     x ^= (x << 5) ^ (x << 10) ^ (x << 15) ^ (x << 20) ^ (x << 25) ^ (x << 30); // undo x ^= x << 5
-    x ^= x >> 17;                                                             // undo x ^= x >> 17
-    x ^= (x << 13) ^ (x << 26);                                               // undo x ^= x << 13
+    x ^= x >> 17;                                                              // undo x ^= x >> 17
+    x ^= (x << 13) ^ (x << 26);                                                // undo x ^= x << 13
     return x;
 }
 

@@ -50,15 +50,24 @@ inline void expectProgramParameters(VlkProcessor& p, int index, float master, fl
 
     auto styleValue = [&](const char* id) -> float {
         const std::string s = id;
-        if (s == "acidCut") return feel->acidCut;
-        if (s == "acidRes") return feel->acidRes;
-        if (s == "acidEnv") return feel->acidEnv;
-        if (s == "acidDec") return feel->acidDec;
-        if (s == "acidDrive") return feel->acidDrive;
-        if (s == "kit") return static_cast<float>(feel->kit);
-        if (s == "bassMode") return static_cast<float>(feel->bassMode);
-        if (s == "mood") return static_cast<float>(feel->mood);
-        if (s == "leadMode") return static_cast<float>(lead->leadMode);
+        if (s == "acidCut")
+            return feel->acidCut;
+        if (s == "acidRes")
+            return feel->acidRes;
+        if (s == "acidEnv")
+            return feel->acidEnv;
+        if (s == "acidDec")
+            return feel->acidDec;
+        if (s == "acidDrive")
+            return feel->acidDrive;
+        if (s == "kit")
+            return static_cast<float>(feel->kit);
+        if (s == "bassMode")
+            return static_cast<float>(feel->bassMode);
+        if (s == "mood")
+            return static_cast<float>(feel->mood);
+        if (s == "leadMode")
+            return static_cast<float>(lead->leadMode);
         return feel->swing;
     };
 

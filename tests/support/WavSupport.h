@@ -44,7 +44,9 @@ inline bool sameAudio(const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
         return false;
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+        if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch),
+                        sizeof(float) * static_cast<size_t>(a.getNumSamples()))
+            != 0)
             return false;
     return true;
 }

@@ -120,21 +120,28 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
     } cases[] = {
         { "MIDI alone", { "--style-a", "ACID", "--seed", "2", "--midi", "{dir}/m.mid" }, { "m.mid" }, 1, 2 },
         { "16 bits at 44.1 kHz, twice, at 120 bpm",
-          { "--style-a", "ACID", "--seed", "2", "--bpm", "120", "--rate", "44100", "--bits", "16", "--loops", "2", "--wav",
-            "{dir}/w.wav" },
-          { "w.wav" }, 1, 2 },
+          { "--style-a", "ACID", "--seed", "2", "--bpm", "120", "--rate", "44100", "--bits", "16", "--loops", "2",
+            "--wav", "{dir}/w.wav" },
+          { "w.wav" },
+          1,
+          2 },
         { "a program with stems in floating point, and its MIDI file",
           { "--program", "4", "--stems", "--bits", "32f", "--wav", "{dir}/w.wav", "--midi", "{dir}/m.mid" },
-          { "m.mid", "w-acid.wav", "w-bass.wav", "w-drums.wav", "w-lead.wav", "w.wav" }, 1, 105 },
+          { "m.mid", "w-acid.wav", "w-bass.wav", "w-drums.wav", "w-lead.wav", "w.wav" },
+          1,
+          105 },
         { "stems of a WAV named without .wav",
           { "--style-a", "DNB", "--seed", "9", "--stems", "--wav", "{dir}/loop" },
-          { "loop", "loop-acid.wav", "loop-bass.wav", "loop-drums.wav", "loop-lead.wav" }, 1, 9 },
+          { "loop", "loop-acid.wav", "loop-bass.wav", "loop-drums.wav", "loop-lead.wav" },
+          1,
+          9 },
         { "a pack at 96 kHz and 150 bpm in two workers",
-          { "--style-a", "JUNGLE", "--bpm", "150", "--rate", "96000", "--seeds", "3..4", "--out-dir", "{dir}/pack", "--jobs",
-            "2" },
+          { "--style-a", "JUNGLE", "--bpm", "150", "--rate", "96000", "--seeds", "3..4", "--out-dir", "{dir}/pack",
+            "--jobs", "2" },
           { "pack", "pack/VLK_JUNGLE_150bpm_s3.mid", "pack/VLK_JUNGLE_150bpm_s3.wav", "pack/VLK_JUNGLE_150bpm_s4.mid",
             "pack/VLK_JUNGLE_150bpm_s4.wav" },
-          2, 3 },
+          2,
+          3 },
     };
 
     for (const auto& c : cases)
@@ -170,8 +177,8 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
 TEST(VelkorRenderOutputs, PackNamesCarryTheTempoAndTheSeedTheSummarySays)
 {
     ScratchFolder scratch;
-    const auto run = runTool(inFolder({ "--style-a", "AMBIEN", "--seeds", "1..2", "--out-dir", "{dir}", "--json", "--jobs", "1" },
-                                      scratch.path()));
+    const auto run = runTool(inFolder(
+        { "--style-a", "AMBIEN", "--seeds", "1..2", "--out-dir", "{dir}", "--json", "--jobs", "1" }, scratch.path()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const auto& line : linesOf(run.out))
     {
@@ -243,7 +250,9 @@ TEST(VelkorRenderOutputs, APackIsTheSameWhateverTheNumberOfJobs)
         int filesPerSeed;
     } cases[] = {
         // Stems and dither: every file of a seed from one worker.
-        { { "--style-a", "BRAIN", "--style-b", "ACID", "--chaos", "0.8", "--seeds", "1..4", "--stems", "--bits", "16" }, 4, 6 },
+        { { "--style-a", "BRAIN", "--style-b", "ACID", "--chaos", "0.8", "--seeds", "1..4", "--stems", "--bits", "16" },
+          4,
+          6 },
         // A program's own settings land after its summon's, in a worker as in one process.
         { { "--program", "26", "--seeds", "1..3" }, 3, 2 },
     };
@@ -260,7 +269,8 @@ TEST(VelkorRenderOutputs, APackIsTheSameWhateverTheNumberOfJobs)
             runs[jobs] = runTool(args);
             ASSERT_EQ(runs[jobs].exitCode, 0) << runs[jobs].output;
             EXPECT_EQ(linesOf(runs[jobs].err).size(), c.seeds) << "one progress line per loop\n" << runs[jobs].err;
-            EXPECT_TRUE(runs[jobs].err.contains("[" + juce::String(c.seeds) + "/" + juce::String(c.seeds) + "]")) << runs[jobs].err;
+            EXPECT_TRUE(runs[jobs].err.contains("[" + juce::String(c.seeds) + "/" + juce::String(c.seeds) + "]"))
+                << runs[jobs].err;
         }
 
         const auto one = scratch.file("jobs1"), four = scratch.file("jobs4");
@@ -271,7 +281,8 @@ TEST(VelkorRenderOutputs, APackIsTheSameWhateverTheNumberOfJobs)
             EXPECT_TRUE(sameFileBytes(f, four.getChildFile(f.getFileName()))) << f.getFileName();
 
         // The summaries come in seed order either way.
-        EXPECT_EQ(runs[1].out.replace(one.getFullPathName(), "DIR"), runs[4].out.replace(four.getFullPathName(), "DIR"));
+        EXPECT_EQ(runs[1].out.replace(one.getFullPathName(), "DIR"),
+                  runs[4].out.replace(four.getFullPathName(), "DIR"));
     }
 }
 
@@ -279,8 +290,8 @@ TEST(VelkorRenderOutputs, SkipExistingLeavesFinishedLoopsAndRendersTheRest)
 {
     ScratchFolder scratch;
     const auto dir = scratch.file("pack");
-    const juce::StringArray pack = { "--style-a", "ACID", "--bpm", "128", "--seeds", "1..2", "--out-dir", dir.getFullPathName(),
-                                     "--jobs", "1" };
+    const juce::StringArray pack = { "--style-a",           "ACID",   "--bpm", "128", "--seeds", "1..2", "--out-dir",
+                                     dir.getFullPathName(), "--jobs", "1" };
     ASSERT_EQ(runTool(pack).exitCode, 0);
 
     // An interrupted pack: seed 1 complete, seed 2 without its WAV.
@@ -299,10 +310,12 @@ TEST(VelkorRenderOutputs, SkipExistingLeavesFinishedLoopsAndRendersTheRest)
     EXPECT_FALSE(static_cast<bool>(parseJsonLine(lines[1])["skipped"]));
     EXPECT_TRUE(run.err.contains("seed 1: skipped")) << run.err;
 
-    EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.wav").getLastModificationTime(), old) << "a finished loop was rewritten";
+    EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.wav").getLastModificationTime(), old)
+        << "a finished loop was rewritten";
     EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.mid").getLastModificationTime(), old);
     EXPECT_TRUE(dir.getChildFile("VLK_ACID_128bpm_s2.wav").existsAsFile());
-    EXPECT_NE(dir.getChildFile("VLK_ACID_128bpm_s2.mid").getLastModificationTime(), old) << "an unfinished loop is rendered whole";
+    EXPECT_NE(dir.getChildFile("VLK_ACID_128bpm_s2.mid").getLastModificationTime(), old)
+        << "an unfinished loop is rendered whole";
 }
 
 TEST(VelkorRenderOutputs, AFileThatCannotBeWrittenExitsWithStatusOne)
@@ -327,6 +340,8 @@ TEST(VelkorRenderOutputs, AnUnseededRenderGivesTheSameLoopEveryTime)
 {
     ScratchFolder scratch;
     for (const char* name : { "a.mid", "b.mid" })
-        ASSERT_EQ(runTool({ "--style-a", "DNB", "--style-b", "FUNK", "--midi", scratch.file(name).getFullPathName() }).exitCode, 0);
+        ASSERT_EQ(runTool({ "--style-a", "DNB", "--style-b", "FUNK", "--midi", scratch.file(name).getFullPathName() })
+                      .exitCode,
+                  0);
     EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
 }

@@ -60,18 +60,18 @@ TEST(RenderSettle, AProgramSettlesWithItsOwnSettingsApplied)
         EXPECT_EQ(processor.engine.seedCounter, static_cast<int>(vlk::kPresets[program].seed) + 1) << "its summon ran";
         // The program's own list lands last, over the summon's mirrored values.
         for (int i = 0; i < vlk::kPresets[program].numParams; ++i)
-            EXPECT_NEAR(parameter(processor, vlk::kPresets[program].params[i].id), vlk::kPresets[program].params[i].value, 1.0e-6)
+            EXPECT_NEAR(parameter(processor, vlk::kPresets[program].params[i].id),
+                        vlk::kPresets[program].params[i].value, 1.0e-6)
                 << vlk::kPresets[program].params[i].id;
     }
 }
 
 TEST(RenderSettle, SettingsGivenWinOverTheProgramsOwn)
 {
-    const auto parsed = vlkrender::parseArguments({ "--program", "0", "--set", "acidRes=0.5", "--set", "kit=WARPED", "--midi",
-                                                    juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                                        .getChildFile("unused.mid")
-                                                        .getFullPathName() },
-                                                  vlk::kNumPresets);
+    const auto parsed = vlkrender::parseArguments(
+        { "--program", "0", "--set", "acidRes=0.5", "--set", "kit=WARPED", "--midi",
+          juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid").getFullPathName() },
+        vlk::kNumPresets);
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error;
     const auto processor = vlkrender::makeRenderedProcessor(parsed.options, std::nullopt);
     ASSERT_NE(processor, nullptr);
@@ -109,7 +109,8 @@ TEST(PackProgressLines, PlainLinesWhenNotATerminal)
     lines.removeEmptyStrings();
     ASSERT_EQ(lines.size(), 3) << text;
     EXPECT_TRUE(lines[0].startsWith("velkor-render: [1/3] seed 7: a.wav, a.mid; 0:00 elapsed, about ")) << lines[0];
-    EXPECT_TRUE(lines[1].startsWith("velkor-render: [2/3] seed 8: skipped, already written: b.wav, b.mid;")) << lines[1];
+    EXPECT_TRUE(lines[1].startsWith("velkor-render: [2/3] seed 8: skipped, already written: b.wav, b.mid;"))
+        << lines[1];
     EXPECT_TRUE(lines[2].endsWith("about 0:00 left")) << lines[2];
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
@@ -197,6 +198,7 @@ TEST(RenderDocs, HelpAndReadmeDescribeEveryOption)
     for (const auto& option : vlkrender::optionNames())
     {
         EXPECT_TRUE(help.contains(option + " ") || help.contains(option + "\n")) << option;
-        EXPECT_TRUE(reference.contains("`" + option)) << option << " is missing from the README's velkor-render reference";
+        EXPECT_TRUE(reference.contains("`" + option))
+            << option << " is missing from the README's velkor-render reference";
     }
 }

@@ -76,7 +76,8 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--wav", wav, "--stems=yes" }, "--stems takes no value" },
         { { "--program", "0", "--wav", wav, "--json=1" }, "--json takes no value" },
         { { "--version=2" }, "--version takes no value" },
-        { { "--program", "0", "--wav", wav, "--stems", "--midi", scratch.file("a-lead.wav").getFullPathName() }, "same file" },
+        { { "--program", "0", "--wav", wav, "--stems", "--midi", scratch.file("a-lead.wav").getFullPathName() },
+          "same file" },
         // parallel packs
         { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--jobs", "0" }, "--jobs '0'" },
         { { "--program", "0", "--seeds", "1..3", "--out-dir", pack, "--jobs", "257" }, "--jobs '257'" },
@@ -84,8 +85,10 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--wav", wav, "--jobs", "2" }, "--jobs N is for a loop pack" },
         // folders that cannot take the files
         { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getFullPathName() }, "it is a file" },
-        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getChildFile("pack").getFullPathName() }, "under the file" },
-        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getChildFile("a/b").getFullPathName() }, "under the file" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getChildFile("pack").getFullPathName() },
+          "under the file" },
+        { { "--program", "0", "--seeds", "1..3", "--out-dir", plainFile.getChildFile("a/b").getFullPathName() },
+          "under the file" },
         { { "--program", "0", "--seeds", "1..3", "--out-dir", "/proc/velkor-render-pack" }, "cannot be created" },
         { { "--program", "0", "--seeds", "1..3", "--out-dir", "/proc" }, "cannot be written" },
         { { "--program", "0", "--wav", "/proc/velkor-render.wav" }, "cannot be written" },
@@ -160,8 +163,9 @@ TEST(VelkorRender, BpmRendersTheLoopAsAHostPlayingAtThatTempoWould)
 TEST(VelkorRender, LoopPackHoldsOneWavAndMidiPerSeedLikeSingleRenders)
 {
     ScratchFolder scratch;
-    const juce::StringArray style = { "--style-a", "acid", "--style-b", "JUNGLE", "--fusion", "0.5", "--chaos", "0.6",
-                                      "--key", "f#", "--set", "density=0.7", "--set", "kit=DEEP 808" };
+    const juce::StringArray style = { "--style-a", "acid",        "--style-b", "JUNGLE",      "--fusion",
+                                      "0.5",       "--chaos",     "0.6",       "--key",       "f#",
+                                      "--set",     "density=0.7", "--set",     "kit=DEEP 808" };
 
     auto packArgs = style;
     packArgs.addArray({ "--seeds", "6..7", "--out-dir", scratch.file("pack").getFullPathName() });
@@ -198,11 +202,14 @@ TEST(VelkorRender, LoopsOptionRepeatsTheLoop)
 {
     ScratchFolder scratch;
     ASSERT_EQ(runTool({ "--program", "0", "--wav", scratch.file("one.wav").getFullPathName() }).exitCode, 0);
-    ASSERT_EQ(runTool({ "--program", "0", "--loops", "2", "--wav", scratch.file("two.wav").getFullPathName() }).exitCode, 0);
+    ASSERT_EQ(
+        runTool({ "--program", "0", "--loops", "2", "--wav", scratch.file("two.wav").getFullPathName() }).exitCode, 0);
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> one(wav.createReaderFor(new juce::FileInputStream(scratch.file("one.wav")), true));
-    std::unique_ptr<juce::AudioFormatReader> two(wav.createReaderFor(new juce::FileInputStream(scratch.file("two.wav")), true));
+    std::unique_ptr<juce::AudioFormatReader> one(
+        wav.createReaderFor(new juce::FileInputStream(scratch.file("one.wav")), true));
+    std::unique_ptr<juce::AudioFormatReader> two(
+        wav.createReaderFor(new juce::FileInputStream(scratch.file("two.wav")), true));
     ASSERT_TRUE(one != nullptr && two != nullptr);
     EXPECT_EQ(two->lengthInSamples, 2 * one->lengthInSamples);
 }
@@ -212,8 +219,8 @@ TEST(VelkorRender, ListAndHelp)
     const auto list = runTool({ "--list" });
     EXPECT_EQ(list.exitCode, 0);
     VlkProcessor processor;
-    for (const auto& text : { processor.getProgramName(0), juce::String("DRILL N BASS"), juce::String("MELANCHOLY"),
-                              juce::String("C#") })
+    for (const auto& text :
+         { processor.getProgramName(0), juce::String("DRILL N BASS"), juce::String("MELANCHOLY"), juce::String("C#") })
         EXPECT_TRUE(list.output.contains(text)) << text;
 
     const auto help = runTool({ "--help" });

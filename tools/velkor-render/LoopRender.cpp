@@ -22,8 +22,9 @@ void describe(LoopResult& result, VlkProcessor& processor, const RenderOptions& 
     result.program = options.program;
     if (options.program)
         result.programName = processor.getProgramName(*options.program);
-    result.seed = seed ? seed : options.program ? std::optional<int>(static_cast<int>(vlk::kPresets[*options.program].seed))
-                                                : std::nullopt;
+    result.seed = seed              ? seed
+                  : options.program ? std::optional<int>(static_cast<int>(vlk::kPresets[*options.program].seed))
+                                    : std::nullopt;
     result.styleA = vlk::styleAt(choiceValue(processor, "styleA")).name;
     result.styleB = vlk::styleAt(choiceValue(processor, "styleB")).name;
     result.feel = vlk::kMoodNames[vlk::moodIndex(choiceValue(processor, "mood"))];
@@ -74,8 +75,8 @@ bool writeFiles(LoopResult& result, VlkProcessor& processor, const RenderOptions
             return failed(out.stems[t]);
     if (out.midi)
     {
-        const bool written = options.bpm ? processor.writeMidiFileTo(*out.midi, *options.bpm)
-                                         : processor.writeMidiFileTo(*out.midi);
+        const bool written =
+            options.bpm ? processor.writeMidiFileTo(*out.midi, *options.bpm) : processor.writeMidiFileTo(*out.midi);
         if (! written)
             return failed(*out.midi);
     }
@@ -96,14 +97,16 @@ LoopResult renderOneLoop(const RenderOptions& options, std::optional<int> packSe
     }
 
     describe(result, *processor, options, seed);
-    result.outputs = packSeed ? packOutputs(options, loopPackName(*processor, options, *packSeed)) : singleOutputs(options);
+    result.outputs =
+        packSeed ? packOutputs(options, loopPackName(*processor, options, *packSeed)) : singleOutputs(options);
 
     if (options.skipExisting && result.outputs.allExist())
     {
         result.status = LoopResult::Status::Skipped;
         return result;
     }
-    result.status = writeFiles(result, *processor, options) ? LoopResult::Status::Written : LoopResult::Status::WriteFailed;
+    result.status =
+        writeFiles(result, *processor, options) ? LoopResult::Status::Written : LoopResult::Status::WriteFailed;
     return result;
 }
 

@@ -28,9 +28,9 @@ struct LoopResult
     std::optional<int> program;
     juce::String programName, styleA, styleB, feel, key;
     float fusion = 0.0f, chaos = 0.0f;
-    double bpm = 0.0;         // the tempo the files are written at
-    int steps = 0;            // loop length in sixteenth notes
-    double seconds = 0.0;     // length of the WAV (all its loops), or of one loop of the MIDI file
+    double bpm = 0.0;          // the tempo the files are written at
+    int steps = 0;             // loop length in sixteenth notes
+    double seconds = 0.0;      // length of the WAV (all its loops), or of one loop of the MIDI file
     std::optional<float> peak; // the mix's peak level, 1 = full scale; none without a rendered WAV
 };
 

@@ -93,7 +93,8 @@ std::string loopSummaryJson(const LoopResult& r, const RenderOptions& options)
     {
         JsonObject s;
         for (int t = 0; t < vlk::kNumTracks && t < static_cast<int>(r.outputs.stems.size()); ++t)
-            s.raw(juce::String(vlk::kTrackNames[t]).toLowerCase().toRawUTF8(), path(r.outputs.stems[static_cast<size_t>(t)]));
+            s.raw(juce::String(vlk::kTrackNames[t]).toLowerCase().toRawUTF8(),
+                  path(r.outputs.stems[static_cast<size_t>(t)]));
         stems = s.close();
     }
     const std::string files =

@@ -8,10 +8,7 @@ namespace vlkrender
 {
 
 PackProgress::PackProgress(long long totalLoops, bool isEnabled, std::FILE* out)
-    : stream(out),
-      enabled(isEnabled),
-      terminal(::isatty(::fileno(out)) != 0),
-      total(totalLoops),
+    : stream(out), enabled(isEnabled), terminal(::isatty(::fileno(out)) != 0), total(totalLoops),
       startMs(juce::Time::getMillisecondCounterHiRes())
 {
 }
@@ -38,7 +35,8 @@ void PackProgress::loopDone(long long seed, bool skipped, const juce::StringArra
     if (terminal)
     {
         // Short enough not to wrap, so the carriage return rewrites all of it.
-        const auto line = "velkor-render: " + count + " seed " + juce::String(seed) + (skipped ? " skipped; " : " done; ") + times;
+        const auto line =
+            "velkor-render: " + count + " seed " + juce::String(seed) + (skipped ? " skipped; " : " done; ") + times;
         std::fprintf(stream, "\r%s\x1b[K", line.toRawUTF8());
         lineOpen = done < total;
         if (! lineOpen)
@@ -46,7 +44,8 @@ void PackProgress::loopDone(long long seed, bool skipped, const juce::StringArra
     }
     else
     {
-        const auto what = skipped ? "skipped, already written: " + fileNames.joinIntoString(", ") : fileNames.joinIntoString(", ");
+        const auto what =
+            skipped ? "skipped, already written: " + fileNames.joinIntoString(", ") : fileNames.joinIntoString(", ");
         const auto line = "velkor-render: " + count + " seed " + juce::String(seed) + ": " + what + "; " + times;
         std::fprintf(stream, "%s\n", line.toRawUTF8());
     }

@@ -125,8 +125,8 @@ juce::String checkOutputFile(const juce::String& option, const juce::String& pat
     if (file.isDirectory())
         return "bad " + option + " " + quoted(path) + ": it is a folder; give a file name";
     if (! file.getParentDirectory().isDirectory())
-        return "bad " + option + " " + quoted(path) + ": the folder " + quoted(file.getParentDirectory().getFullPathName())
-               + " does not exist";
+        return "bad " + option + " " + quoted(path) + ": the folder "
+               + quoted(file.getParentDirectory().getFullPathName()) + " does not exist";
     return {};
 }
 
@@ -184,15 +184,33 @@ struct OptionSpec
 
 constexpr OptionSpec kOptionSpecs[] = {
     // what to render
-    { "--program", true }, { "--style-a", true }, { "--style-b", true }, { "--fusion", true }, { "--chaos", true },
-    { "--seed", true }, { "--key", true }, { "--set", true }, { "--bpm", true },
+    { "--program", true },
+    { "--style-a", true },
+    { "--style-b", true },
+    { "--fusion", true },
+    { "--chaos", true },
+    { "--seed", true },
+    { "--key", true },
+    { "--set", true },
+    { "--bpm", true },
     // where to write
-    { "--wav", true }, { "--midi", true }, { "--loops", true }, { "--rate", true }, { "--bits", true },
-    { "--stems", false }, { "--seeds", true }, { "--out-dir", true },
+    { "--wav", true },
+    { "--midi", true },
+    { "--loops", true },
+    { "--rate", true },
+    { "--bits", true },
+    { "--stems", false },
+    { "--seeds", true },
+    { "--out-dir", true },
     // how
-    { "--jobs", true }, { "--skip-existing", false }, { "--quiet", false }, { "--json", false },
+    { "--jobs", true },
+    { "--skip-existing", false },
+    { "--quiet", false },
+    { "--json", false },
     // other
-    { "--list", false }, { "--help", false }, { "--version", false },
+    { "--list", false },
+    { "--help", false },
+    { "--version", false },
 };
 
 const OptionSpec* findOption(const juce::String& name)
@@ -285,15 +303,16 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
         {
             const auto n = parseInteger(value);
             if (! n || *n < 0 || *n >= numPrograms)
-                return fail("bad --program " + quoted(value) + ": accepted values are 0 to " + juce::String(numPrograms - 1)
-                            + " (see --list)");
+                return fail("bad --program " + quoted(value) + ": accepted values are 0 to "
+                            + juce::String(numPrograms - 1) + " (see --list)");
             o.program = static_cast<int>(*n);
         }
         else if (option == "--style-a" || option == "--style-b")
         {
             const int s = styleIndexForName(value);
             if (s < 0)
-                return fail("bad " + option + " " + quoted(value) + ": accepted values are 0 to 14 or " + styleNamesList());
+                return fail("bad " + option + " " + quoted(value) + ": accepted values are 0 to 14 or "
+                            + styleNamesList());
             (option == "--style-a" ? o.styleA : o.styleB) = s;
         }
         else if (option == "--fusion" || option == "--chaos")
@@ -318,7 +337,8 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
                 if (value.trim().equalsIgnoreCase(vlk::kKeyNames[k]))
                     found = k;
             if (found < 0)
-                return fail("bad --key " + quoted(value) + ": accepted values are " + joined(vlk::kKeyNames, vlk::kNumKeys));
+                return fail("bad --key " + quoted(value) + ": accepted values are "
+                            + joined(vlk::kKeyNames, vlk::kNumKeys));
             o.key = found;
         }
         else if (option == "--set")
@@ -364,7 +384,8 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
         else if (option == "--rate")
         {
             const auto n = parseInteger(value);
-            const bool listed = n && std::find(std::begin(kSampleRates), std::end(kSampleRates), *n) != std::end(kSampleRates);
+            const bool listed =
+                n && std::find(std::begin(kSampleRates), std::end(kSampleRates), *n) != std::end(kSampleRates);
             if (! listed)
                 return fail("bad --rate " + quoted(value) + ": accepted values are " + sampleRateList());
             o.sampleRate = static_cast<int>(*n);
@@ -379,15 +400,16 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
             else if (t == "32f")
                 o.bits = BitDepth::Float32;
             else
-                return fail("bad --bits " + quoted(value) + ": accepted values are 16 (dithered), 24 and 32f (floating point)");
+                return fail("bad --bits " + quoted(value)
+                            + ": accepted values are 16 (dithered), 24 and 32f (floating point)");
         }
         else if (option == "--seeds")
         {
             const auto first = parseInteger(value.upToFirstOccurrenceOf("..", false, false));
             const auto last = parseInteger(value.fromFirstOccurrenceOf("..", false, false));
             if (! value.contains("..") || ! first || ! last || *first < 1 || *last > kMaxSeed || *first > *last)
-                return fail("bad --seeds " + quoted(value) + ": write A..B with whole numbers 1 <= A <= B <= "
-                            + juce::String(kMaxSeed));
+                return fail("bad --seeds " + quoted(value)
+                            + ": write A..B with whole numbers 1 <= A <= B <= " + juce::String(kMaxSeed));
             o.seeds = SeedRange { static_cast<int>(*first), static_cast<int>(*last) };
         }
         else if (option == "--out-dir")
@@ -430,7 +452,11 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
         return fail("nothing to write: give --wav FILE or --midi FILE (or both), or --seeds A..B --out-dir DIR");
     if (! o.writesWav())
     {
-        const char* wavOnly = o.loops ? "--loops" : o.sampleRate ? "--rate" : o.bits ? "--bits" : o.stems ? "--stems" : nullptr;
+        const char* wavOnly = o.loops        ? "--loops"
+                              : o.sampleRate ? "--rate"
+                              : o.bits       ? "--bits"
+                              : o.stems      ? "--stems"
+                                             : nullptr;
         if (wavOnly != nullptr)
             return fail(juce::String(wavOnly) + " shapes the WAV; give --wav FILE too (--midi writes no audio)");
     }

@@ -107,8 +107,8 @@ int renderPackInWorkers(const RenderOptions& options, const juce::StringArray& a
         {
             auto workerArgs = args;
             // Later options replace earlier ones: the worker renders this seed alone.
-            workerArgs.addArray({ "--seeds", juce::String(nextToStart) + ".." + juce::String(nextToStart), "--jobs", "1",
-                                  "--quiet", "--json" });
+            workerArgs.addArray({ "--seeds", juce::String(nextToStart) + ".." + juce::String(nextToStart), "--jobs",
+                                  "1", "--quiet", "--json" });
             juce::String error;
             if (! pool.start(nextToStart, workerArgs, error))
                 failures.add(error);
@@ -183,7 +183,8 @@ int renderPack(const RenderOptions& options, const juce::StringArray& args)
     }
 
     const long long count = options.seeds->count();
-    const int jobs = static_cast<int>(std::min<long long>(options.jobs.value_or(juce::SystemStats::getNumCpus()), count));
+    const int jobs =
+        static_cast<int>(std::min<long long>(options.jobs.value_or(juce::SystemStats::getNumCpus()), count));
     PackProgress progress(count, ! options.quiet);
     return jobs > 1 ? renderPackInWorkers(options, args, jobs, progress) : renderPackHere(options, progress);
 }

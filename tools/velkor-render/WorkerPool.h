@@ -19,11 +19,11 @@ class WorkerPool
 public:
     struct Finished
     {
-        long long tag = 0;    // what the caller started it with
-        int exitStatus = -1;  // the exit status, or -1 when it was killed by a signal
-        int signal = 0;       // the signal that ended it, or 0
-        std::string output;   // standard output
-        std::string errors;   // standard error
+        long long tag = 0;   // what the caller started it with
+        int exitStatus = -1; // the exit status, or -1 when it was killed by a signal
+        int signal = 0;      // the signal that ended it, or 0
+        std::string output;  // standard output
+        std::string errors;  // standard error
     };
 
     // Workers run `executable`; by default this tool's own running executable.

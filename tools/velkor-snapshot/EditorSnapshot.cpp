@@ -73,7 +73,7 @@ juce::Image renderEditor(VlkProcessor& processor, const Shot& shot, int blocksBe
 juce::String fileName(const Shot& shot)
 {
     return juce::String("editor-") + (shot.spanish ? "es" : "en") + (shot.helpOpen ? "-help-" : "-")
-         + juce::String(shot.width) + "x" + juce::String(shot.height) + ".png";
+           + juce::String(shot.width) + "x" + juce::String(shot.height) + ".png";
 }
 
 } // namespace vlksnap

@@ -84,8 +84,14 @@ void eyeAt(benchmark::State& state, float energy, float peak)
     });
 }
 
-void BM_EyePaintCalm(benchmark::State& state) { eyeAt(state, 0.08f, 0.0f); }
-void BM_EyePaintWild(benchmark::State& state) { eyeAt(state, 1.0f, 0.9f); }
+void BM_EyePaintCalm(benchmark::State& state)
+{
+    eyeAt(state, 0.08f, 0.0f);
+}
+void BM_EyePaintWild(benchmark::State& state)
+{
+    eyeAt(state, 1.0f, 0.9f);
+}
 
 // The eye as the window paints it: the engine's own energy and peak.
 void BM_EyePaintPlaying(benchmark::State& state)

@@ -39,9 +39,7 @@ bool LnF::isBig(const juce::Component& c)
 
 juce::Colour LnF::brightened(juce::Colour c)
 {
-    auto lift = [](juce::uint8 v) {
-        return static_cast<juce::uint8>(std::lround(255.0 - (255.0 - v) / 1.15));
-    };
+    auto lift = [](juce::uint8 v) { return static_cast<juce::uint8>(std::lround(255.0 - (255.0 - v) / 1.15)); };
     return juce::Colour(lift(c.getRed()), lift(c.getGreen()), lift(c.getBlue()), c.getAlpha());
 }
 

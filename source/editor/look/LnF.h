@@ -12,8 +12,8 @@ namespace vlkui
 inline const juce::Identifier kBigProperty { "big" };
 
 // Colours the look uses that are not palette entries.
-inline const juce::Colour kFace { 0xFF1D1916 };       // idle button face, knob body
-inline const juce::Colour kLitText { 0xFFF3EBD8 };    // text of lit buttons and the main button
+inline const juce::Colour kFace { 0xFF1D1916 };    // idle button face, knob body
+inline const juce::Colour kLitText { 0xFFF3EBD8 }; // text of lit buttons and the main button
 inline const juce::Colour kMenuBackground { 0xFF15110F };
 
 class LnF : public juce::LookAndFeel_V4
@@ -22,13 +22,13 @@ public:
     LnF();
     ~LnF() override = default;
 
-    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                              bool highlighted, bool down) override;
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                              bool down) override;
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getPopupMenuFont() override;
-    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                      int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                      int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
                           float endAngle, juce::Slider&) override;

@@ -18,8 +18,8 @@ public:
     // True for the characters this face draws itself.
     static bool isSymbol(juce::juce_wchar c) noexcept;
 
-    static constexpr juce::juce_wchar kDragArrow = 0x21E2;  // ⇢
-    static constexpr juce::juce_wchar kHeart = 0x2665;      // ♥
+    static constexpr juce::juce_wchar kDragArrow = 0x21E2;    // ⇢
+    static constexpr juce::juce_wchar kHeart = 0x2665;        // ♥
     static constexpr juce::juce_wchar kLeftPointer = 0x25C0;  // ◀
     static constexpr juce::juce_wchar kRightPointer = 0x25B6; // ▶
 

@@ -65,8 +65,8 @@ void HelpPanel::paint(juce::Graphics& g)
     const auto boxArea = b.toFloat();
     g.setColour(vlkui::PANEL);
     g.fillRoundedRectangle(boxArea, 10.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFFF4A1C), bx, 0.0f, juce::Colour(0xFF2FB8FF),
-                                           bx + kBoxWidth, 0.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFFF4A1C), bx, 0.0f, juce::Colour(0xFF2FB8FF), bx + kBoxWidth,
+                                           0.0f, false));
     g.fillRect(juce::Rectangle<float>(bx + 8.0f, by, kBoxWidth - 16.0f, 3.0f));
     g.setColour(vlkui::LINE);
     g.drawRoundedRectangle(boxArea, 10.0f, 1.2f);
@@ -83,8 +83,7 @@ void HelpPanel::paint(juce::Graphics& g)
         g.drawText(t.helpNames[k].in(es), b.getX() + 30, y, 118, 24, juce::Justification::centredLeft);
         g.setColour(vlkui::BONE);
         g.setFont(fonts.text(16.0f, false));
-        g.drawFittedText(t.helpLines[k].in(es), b.getX() + 182, y, 498, 24, juce::Justification::centredLeft, 1,
-                         0.8f);
+        g.drawFittedText(t.helpLines[k].in(es), b.getX() + 182, y, 498, 24, juce::Justification::centredLeft, 1, 0.8f);
     }
 
     g.setColour(vlkui::DIM);

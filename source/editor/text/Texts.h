@@ -62,9 +62,14 @@ inline constexpr const char* kRitualPanel = "RITUAL";
 inline constexpr const char* kLivePanel = "LIVE";
 
 // The table as a flat list of pairs, for checks that must see every text.
-static_assert(std::is_standard_layout_v<Texts> && sizeof(Texts) % sizeof(Pair) == 0,
-              "Texts holds nothing but pairs");
-inline const Pair* allPairsBegin() { return reinterpret_cast<const Pair*>(&kTexts); }
-inline std::size_t allPairsCount() { return sizeof(Texts) / sizeof(Pair); }
+static_assert(std::is_standard_layout_v<Texts> && sizeof(Texts) % sizeof(Pair) == 0, "Texts holds nothing but pairs");
+inline const Pair* allPairsBegin()
+{
+    return reinterpret_cast<const Pair*>(&kTexts);
+}
+inline std::size_t allPairsCount()
+{
+    return sizeof(Texts) / sizeof(Pair);
+}
 
 } // namespace lang

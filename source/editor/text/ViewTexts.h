@@ -24,8 +24,8 @@ inline constexpr Text kTryingNext { "LEAD: TRYING NEXT ", "MELODÍA: PROBANDO " 
 inline constexpr Text kKeepHint { "  (KEEP to keep it)", "  (KEEP para quedarte con ella)" };
 
 inline constexpr const char* kPadNamesEs[vlk::Engine::kNumPads] = {
-    "SILENCIA BATERÍA", "SILENCIA ACID", "SILENCIA BAJO", "SILENCIA MELODÍA",
-    "FILL",             "STUTTER",       "BUILD/DROP",    "SIGUIENTE FRASE"
+    "SILENCIA BATERÍA", "SILENCIA ACID", "SILENCIA BAJO",  "SILENCIA MELODÍA", "FILL",
+    "STUTTER",          "BUILD/DROP",    "SIGUIENTE FRASE"
 };
 
 // The small number in a pad's corner, followed by the pad's number from 1.

@@ -23,7 +23,10 @@ constexpr float kGlitchRise = 0.7f;
 
 constexpr double kBlinkLength = 0.14;
 
-float clamp01(float x) noexcept { return std::clamp(x, 0.0f, 1.0f); }
+float clamp01(float x) noexcept
+{
+    return std::clamp(x, 0.0f, 1.0f);
+}
 } // namespace
 
 float Frame::rayReach(int i) const noexcept

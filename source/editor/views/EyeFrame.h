@@ -25,8 +25,8 @@ struct Frame
 
     float glowAlpha = 0.0f;
     float rayPhase = 0.0f;
-    bool redRays = false;  // every third ray in BLOOD
-    bool redRing = false;  // dashed ring and brows in BLOOD
+    bool redRays = false; // every third ray in BLOOD
+    bool redRing = false; // dashed ring and brows in BLOOD
     bool redIris = false;
 
     float blinkPeriod = 0.0f;
@@ -38,7 +38,7 @@ struct Frame
     juce::Point<float> iris; // g
     float pupilRadius = 0.0f;
 
-    int veinLines = 0;     // 0, or n + 1 lines alternating sides
+    int veinLines = 0; // 0, or n + 1 lines alternating sides
     bool brows = false;
     float browSlant = 0.0f; // k of the brows
 

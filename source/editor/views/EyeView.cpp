@@ -12,8 +12,8 @@ namespace
 constexpr float kTwoPi = 6.2831853071795864f;
 const juce::Colour kIris { 0xFF3A2A22 };
 const juce::uint8 kRayAlpha = 0xcc;
-constexpr float kGlowReach = 1.5f;   // glow radius, in r
-constexpr float kShineReach = 1.4f;  // shine gradient radius, in r
+constexpr float kGlowReach = 1.5f;    // glow radius, in r
+constexpr float kShineReach = 1.4f;   // shine gradient radius, in r
 constexpr float kShineHeight = 0.95f; // shine's half height, in r
 constexpr float kGhostStretch = 12.0f;
 
@@ -81,9 +81,9 @@ void EyeView::prepareSprites(float radius)
     spriteRadius = radius;
     const int glow = juce::roundToInt(2.0f * kGlowReach * radius) + 2;
     glowSprite = gradientSprite(glow, glow, kGlowReach * radius, vlkui::BLOOD, vlkui::BLOOD.withAlpha(0.0f));
-    shineSprite = gradientSprite(juce::roundToInt(2.0f * kShineReach * radius),
-                                 juce::roundToInt(2.0f * kShineHeight * radius), kShineReach * radius, vlkui::BONE,
-                                 vlkui::BLOOD.withAlpha(0.0f));
+    shineSprite =
+        gradientSprite(juce::roundToInt(2.0f * kShineReach * radius), juce::roundToInt(2.0f * kShineHeight * radius),
+                       kShineReach * radius, vlkui::BONE, vlkui::BLOOD.withAlpha(0.0f));
 }
 
 void EyeView::drawPicture(juce::Graphics& g, const vlkui::eye::Frame& f, float sx, float sy)
@@ -99,11 +99,11 @@ void EyeView::drawPicture(juce::Graphics& g, const vlkui::eye::Frame& f, float s
 
 void EyeView::paintFrame(juce::Graphics& g, float energy, float peak, double seconds)
 {
-    const auto f = vlkui::eye::frame(energy, peak, seconds, static_cast<float>(getWidth()),
-                                     static_cast<float>(getHeight()));
+    const auto f =
+        vlkui::eye::frame(energy, peak, seconds, static_cast<float>(getWidth()), static_cast<float>(getHeight()));
 
-    const float scale = std::clamp(g.getInternalContext().getPhysicalPixelScaleFactor(), kMinImageScale,
-                                   kMaxImageScale);
+    const float scale =
+        std::clamp(g.getInternalContext().getPhysicalPixelScaleFactor(), kMinImageScale, kMaxImageScale);
     const int imageWidth = std::max(1, juce::roundToInt(f.width * scale));
     const int imageHeight = std::max(1, juce::roundToInt(f.height * scale));
     if (! image.isValid() || image.getWidth() != imageWidth || image.getHeight() != imageHeight)
@@ -116,7 +116,9 @@ void EyeView::paintFrame(juce::Graphics& g, float energy, float peak, double sec
     const float sy = static_cast<float>(imageHeight) / f.height;
     const auto bounds = image.getBounds();
     drawn.clear();
-    drawn.add(f.reach().transformedBy(juce::AffineTransform::scale(sx, sy)).getSmallestIntegerContainer()
+    drawn.add(f.reach()
+                  .transformedBy(juce::AffineTransform::scale(sx, sy))
+                  .getSmallestIntegerContainer()
                   .getIntersection(bounds));
     {
         juce::Graphics ig(image);

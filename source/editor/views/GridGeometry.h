@@ -40,7 +40,10 @@ struct Layout
 Layout layout(float width, float height) noexcept;
 
 // The number of steps a track loops over, as the clock plays it (1 to 64).
-inline int loopLength(const vlk::Track& t) noexcept { return t.playLength(); }
+inline int loopLength(const vlk::Track& t) noexcept
+{
+    return t.playLength();
+}
 
 // The step a column shows: past the track's end the columns repeat it.
 inline int stepShown(int column, int length) noexcept

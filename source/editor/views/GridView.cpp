@@ -44,8 +44,8 @@ void paintDrumCell(juce::Graphics& g, juce::Rectangle<float> cell, const vlk::St
     }
 }
 
-void paintNoteCell(juce::Graphics& g, juce::Rectangle<float> cell, const vlk::Step& step,
-                   vlkui::grid::NoteRange range, float columnWidth)
+void paintNoteCell(juce::Graphics& g, juce::Rectangle<float> cell, const vlk::Step& step, vlkui::grid::NoteRange range,
+                   float columnWidth)
 {
     if (step.gate == vlk::kTie)
     {

@@ -48,8 +48,7 @@ void PadView::paintPads(juce::Graphics& g, float w, float h, const vlkui::pads::
         g.drawRoundedRectangle(r, kCorner, 1.5f);
 
         const auto whole = r.toNearestInt();
-        const juce::Rectangle<int> captionArea { whole.getX() + 4, whole.getY() + 4,
-                                                 std::max(whole.getWidth() - 8, 0),
+        const juce::Rectangle<int> captionArea { whole.getX() + 4, whole.getY() + 4, std::max(whole.getWidth() - 8, 0),
                                                  std::max(whole.getHeight() - 8, 0) };
         g.setColour(lit ? kLitCaption : vlkui::BONE);
         g.setFont(fonts.text(15.0f, true));

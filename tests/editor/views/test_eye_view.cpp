@@ -39,8 +39,8 @@ TEST(EyeFrame, AsleepWhenStoppedAndWildAtHighEnergy)
     const Row rows[] = {
         // Stopped engine: energy settles at 0.08, no peak. Half-closed (0.55 + v),
         // slow blink, wide pupil, glitch only from its floor of 0.12.
-        { "stopped", 0.08f, 0.0f, 7.9f, 0.63f, 4.0f, 1.25f * 0.1f * r, false, false, false, false, false, 0, 0.12f,
-          13, 1, false },
+        { "stopped", 0.08f, 0.0f, 7.9f, 0.63f, 4.0f, 1.25f * 0.1f * r, false, false, false, false, false, 0, 0.12f, 13,
+          1, false },
         { "warm", 0.6f, 0.0f, 5.3f, 1.0f, 1.6f, 0.1f * r, false, false, false, false, true, 2, 0.12f, 13, 1, false },
         // Loud: every red threshold passed, two veins a side, slanted brows, a
         // fast blink, a narrowed and shaken eye; with a peak of 0.2 the glitch
@@ -112,8 +112,8 @@ TEST(EyeFrame, ShakeChangesThirtyTimesASecond)
 
 TEST(EyeFrame, TinyViewsAreDrawnAsEightByEight)
 {
-    for (const auto size : { juce::Point<float>(0.0f, 0.0f), juce::Point<float>(3.0f, 5.0f),
-                             juce::Point<float>(7.9f, 100.0f) })
+    for (const auto size :
+         { juce::Point<float>(0.0f, 0.0f), juce::Point<float>(3.0f, 5.0f), juce::Point<float>(7.9f, 100.0f) })
     {
         const auto f = eye::frame(0.5f, 0.1f, 2.0, size.x, size.y);
         EXPECT_GE(f.width, 8.0f);
@@ -130,8 +130,9 @@ void fillBusy(juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(x * 37), static_cast<juce::uint8>(y * 53),
-                                                static_cast<juce::uint8>((x + y) * 11), static_cast<juce::uint8>(255)));
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<juce::uint8>(x * 37), static_cast<juce::uint8>(y * 53),
+                                          static_cast<juce::uint8>((x + y) * 11), static_cast<juce::uint8>(255)));
 }
 
 // The glitch runs on the inside of a larger image through a clipped view that
@@ -223,8 +224,9 @@ TEST(EyeGlitch, TransparentPixelsMakeNoDrips)
         juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                image.setPixelAt(x, y, y < h / 2 ? juce::Colour(0xFFFFFFFF).withAlpha(emptyAlpha)
-                                                 : juce::Colour(static_cast<juce::uint8>(y * 4), 40, 200));
+                image.setPixelAt(x, y,
+                                 y < h / 2 ? juce::Colour(0xFFFFFFFF).withAlpha(emptyAlpha)
+                                           : juce::Colour(static_cast<juce::uint8>(y * 4), 40, 200));
         const auto before = image.createCopy();
 
         juce::Random rng(99);
@@ -329,8 +331,8 @@ TEST(EyeView, PictureStaysInsideItsReach)
                         juce::Graphics g(image);
                         view.drawPicture(g, f, scale, scale);
                     }
-                    const auto reach = f.reach().transformedBy(juce::AffineTransform::scale(scale))
-                                           .getSmallestIntegerContainer();
+                    const auto reach =
+                        f.reach().transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer();
                     const auto stray = [&]() -> std::optional<juce::Point<int>> {
                         for (int y = 0; y < h; ++y)
                             for (int x = 0; x < w; ++x)

@@ -17,8 +17,8 @@
 namespace
 {
 
-using vlktest::fields;
 using vlk::CommandKind;
+using vlktest::fields;
 
 // The grid at its window size, 600 x 226. From the layout rules: the grid
 // starts at x 62 and is 532 wide (32 columns of 16.625); the rows share
@@ -66,7 +66,8 @@ TEST(GridView, ClicksPostTheCellTheyLandOn)
         { "just left of the grid", 61.9f, 40.0f, std::nullopt },
         { "right of the last column", 594.5f, 40.0f, std::nullopt },
         { "first drum lane, column 0", columnX(0), kDrumTop + 0.01f, fields(CommandKind::EditStep, 0, 0, 0) },
-        { "drum lane 3, column 10", columnX(10), kDrumTop + 3.5f * laneHeight, fields(CommandKind::EditStep, 0, 10, 3) },
+        { "drum lane 3, column 10", columnX(10), kDrumTop + 3.5f * laneHeight,
+          fields(CommandKind::EditStep, 0, 10, 3) },
         { "last drum lane, last column", columnX(31), kDrumTop + kDrumHeight - 0.05f,
           fields(CommandKind::EditStep, 0, 31, 7) },
         { "gap under the drum row", columnX(4), kDrumTop + kDrumHeight + 2.0f, std::nullopt },
@@ -157,8 +158,8 @@ TEST(GridView, RepeatColumnClickEditsTheStepItShows)
 TEST(GridGeometry, NoCellForAnEmptyOrTinyGrid)
 {
     const vlk::Pattern pattern;
-    for (const auto size : { juce::Point<float>(0.0f, 0.0f), juce::Point<float>(56.0f, 10.0f),
-                             juce::Point<float>(60.0f, 226.0f) })
+    for (const auto size :
+         { juce::Point<float>(0.0f, 0.0f), juce::Point<float>(56.0f, 10.0f), juce::Point<float>(60.0f, 226.0f) })
     {
         const auto l = vlkui::grid::layout(size.x, size.y);
         for (float x = 0.0f; x < size.x + 4.0f; x += 0.5f)
@@ -186,7 +187,8 @@ juce::Colour cellBase(int column)
 juce::Colour cellPixel(const juce::Image& image, int track, int column)
 {
     const auto cell = vlkui::grid::layout(kW, kH).cell(track, column);
-    return image.getPixelAt(juce::roundToInt(cell.getCentreX()), juce::roundToInt(cell.getY() + 0.85f * cell.getHeight()));
+    return image.getPixelAt(juce::roundToInt(cell.getCentreX()),
+                            juce::roundToInt(cell.getY() + 0.85f * cell.getHeight()));
 }
 
 TEST(GridView, SixteenStepTrackRepeatsUnderShadeAndThePlayheadStaysInItsOwnColumns)

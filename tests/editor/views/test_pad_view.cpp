@@ -162,9 +162,9 @@ TEST(PadView, CaptionsInBothLanguages)
         bool spanish;
         const char* caption;
     } const cases[] = {
-        { 0, false, "MUTE DRUMS" },      { 0, true, "SILENCIA BATERÍA" }, { 1, true, "SILENCIA ACID" },
-        { 2, true, "SILENCIA BAJO" },    { 3, true, "SILENCIA MELODÍA" }, { 6, true, "BUILD/DROP" },
-        { 7, false, "NEXT PHRASE" },     { 7, true, "SIGUIENTE FRASE" },
+        { 0, false, "MUTE DRUMS" },   { 0, true, "SILENCIA BATERÍA" }, { 1, true, "SILENCIA ACID" },
+        { 2, true, "SILENCIA BAJO" }, { 3, true, "SILENCIA MELODÍA" }, { 6, true, "BUILD/DROP" },
+        { 7, false, "NEXT PHRASE" },  { 7, true, "SIGUIENTE FRASE" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(lang::views::padCaption(c.pad, c.spanish), juce::String::fromUTF8(c.caption)) << c.pad;

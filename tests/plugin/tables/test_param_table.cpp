@@ -319,9 +319,9 @@ TEST(ParamTable, ChoiceLists)
 
 TEST(ParamTable, StyleChoicesInTableOrder)
 {
-    const char* const styles[] = { "ACID",         "DRILL N BASS", "JUNGLE",      "ROLLING DNB",   "BREAKCORE",
-                                   "BIG BEAT",     "RAVE HARDCORE", "BRAINDANCE", "DARK ELECTRO",  "AMBIENT IDM",
-                                   "BROKEN FUNK",  "WARPED FUNK",  "SLAP DNB",    "MUSIC BOX IDM", "SPECTRAL STEP" };
+    const char* const styles[] = { "ACID",        "DRILL N BASS",  "JUNGLE",     "ROLLING DNB",   "BREAKCORE",
+                                   "BIG BEAT",    "RAVE HARDCORE", "BRAINDANCE", "DARK ELECTRO",  "AMBIENT IDM",
+                                   "BROKEN FUNK", "WARPED FUNK",   "SLAP DNB",   "MUSIC BOX IDM", "SPECTRAL STEP" };
     for (int i = 0; i < 15; ++i)
         EXPECT_STREQ(row("styleA").choices[i], styles[i]) << "style " << i;
 }
@@ -354,38 +354,22 @@ TEST(ParamTable, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { "filter", 0.0f, "OPEN" },
-        { "filter", 0.019f, "OPEN" },
-        { "filter", -0.019f, "OPEN" },
-        { "filter", -0.02f, "LOW-PASS 2%" },
-        { "filter", -0.4f, "LOW-PASS 40%" },
-        { "filter", -1.0f, "LOW-PASS 100%" },
-        { "filter", 0.02f, "HIGH-PASS 2%" },
-        { "filter", 0.555f, "HIGH-PASS 56%" },
-        { "acidTune", 0.0f, "+0.0 st" },
-        { "acidTune", -0.0f, "+0.0 st" }, // a negative zero is still zero
-        { "drumPitch", -0.0f, "+0.0 st" },
-        { "acidTune", 0.5f, "+6.0 st" },
-        { "acidTune", -0.5f, "-6.0 st" },
-        { "acidTune", 1.0f, "+12.0 st" },
-        { "bassTune", -1.0f, "-12.0 st" },
-        { "bassTune", 0.125f, "+1.5 st" },
-        { "drumPitch", 3.5f, "+3.5 st" },
-        { "drumPitch", -12.0f, "-12.0 st" },
-        { "drumPitch", 12.0f, "+12.0 st" },
-        { "echoTime", 0.375f, "1.5/16" },
-        { "echoTime", 0.25f, "1/16" },
-        { "echoTime", 0.125f, "0.5/16" },
-        { "echoTime", 1.0f, "4/16" },
-        { "echoTime", 0.5625f, "2.25/16" },
-        { "echoTime", 0.3f, "1.2/16" },
-        { "swing", 0.3f, "50%" },
-        { "swing", 0.6f, "100%" },
-        { "swing", 0.0f, "0%" },
-        { "master", 0.8f, "80%" },
-        { "drive", 0.15f, "15%" },
-        { "echoFb", 0.45f, "47%" },
-        { "echoFb", 0.95f, "100%" },
+        { "filter", 0.0f, "OPEN" },          { "filter", 0.019f, "OPEN" },
+        { "filter", -0.019f, "OPEN" },       { "filter", -0.02f, "LOW-PASS 2%" },
+        { "filter", -0.4f, "LOW-PASS 40%" }, { "filter", -1.0f, "LOW-PASS 100%" },
+        { "filter", 0.02f, "HIGH-PASS 2%" }, { "filter", 0.555f, "HIGH-PASS 56%" },
+        { "acidTune", 0.0f, "+0.0 st" },     { "acidTune", -0.0f, "+0.0 st" }, // a negative zero is still zero
+        { "drumPitch", -0.0f, "+0.0 st" },   { "acidTune", 0.5f, "+6.0 st" },
+        { "acidTune", -0.5f, "-6.0 st" },    { "acidTune", 1.0f, "+12.0 st" },
+        { "bassTune", -1.0f, "-12.0 st" },   { "bassTune", 0.125f, "+1.5 st" },
+        { "drumPitch", 3.5f, "+3.5 st" },    { "drumPitch", -12.0f, "-12.0 st" },
+        { "drumPitch", 12.0f, "+12.0 st" },  { "echoTime", 0.375f, "1.5/16" },
+        { "echoTime", 0.25f, "1/16" },       { "echoTime", 0.125f, "0.5/16" },
+        { "echoTime", 1.0f, "4/16" },        { "echoTime", 0.5625f, "2.25/16" },
+        { "echoTime", 0.3f, "1.2/16" },      { "swing", 0.3f, "50%" },
+        { "swing", 0.6f, "100%" },           { "swing", 0.0f, "0%" },
+        { "master", 0.8f, "80%" },           { "drive", 0.15f, "15%" },
+        { "echoFb", 0.45f, "47%" },          { "echoFb", 0.95f, "100%" },
         { "chaos", 1.0f, "100%" },
     };
     for (const auto& c : cases)
@@ -429,9 +413,9 @@ TEST(ParamSetters, EachRowWritesOnlyItsOwnField)
 
         // A value inside the range that no field holds at construction.
         const int nextChoice = r.kind == ParamKind::Choice ? (static_cast<int>(r.def) + 1) % r.numChoices : 0;
-        const float value = r.kind == ParamKind::Float ? r.min + 0.3125f * (r.max - r.min)
-                          : r.kind == ParamKind::Choice ? static_cast<float>(nextChoice)
-                                                        : 0.0f;
+        const float value = r.kind == ParamKind::Float    ? r.min + 0.3125f * (r.max - r.min)
+                            : r.kind == ParamKind::Choice ? static_cast<float>(nextChoice)
+                                                          : 0.0f;
         r.setter(p, value);
 
         const std::string target = std::string(r.id) == "stutRate" ? "stutLen" : r.id;
@@ -465,10 +449,9 @@ TEST(ParamSetters, ChoicesTruncateTowardZero)
         int stored;
     };
     const Case cases[] = {
-        { "kit", 2.999f, 2 },      { "kit", 0.4f, 0 },        { "bassMode", 4.0f, 4 },
-        { "leadMode", 5.5f, 5 },   { "echoHeads", 6.99f, 6 }, { "styleA", 14.2f, 14 },
-        { "styleB", 0.999f, 0 },   { "mood", 8.5f, 8 },       { "key", 10.75f, 10 },
-        { "playTarget", 1.9f, 1 },
+        { "kit", 2.999f, 2 },      { "kit", 0.4f, 0 },        { "bassMode", 4.0f, 4 }, { "leadMode", 5.5f, 5 },
+        { "echoHeads", 6.99f, 6 }, { "styleA", 14.2f, 14 },   { "styleB", 0.999f, 0 }, { "mood", 8.5f, 8 },
+        { "key", 10.75f, 10 },     { "playTarget", 1.9f, 1 },
     };
     for (const auto& c : cases)
     {
@@ -518,9 +501,9 @@ TEST(ParamSetters, ApplyAllFeedsEachRowItsOwnValue)
     for (int i = 0; i < vlk::kNumParams; ++i)
     {
         const auto& r = vlk::kParams[i];
-        values[i] = r.kind == ParamKind::Float ? r.min + (r.max - r.min) * static_cast<float>(i + 1) / 70.0f
-                  : r.kind == ParamKind::Choice ? static_cast<float>(i % r.numChoices)
-                                                : 1.0f;
+        values[i] = r.kind == ParamKind::Float    ? r.min + (r.max - r.min) * static_cast<float>(i + 1) / 70.0f
+                    : r.kind == ParamKind::Choice ? static_cast<float>(i % r.numChoices)
+                                                  : 1.0f;
     }
 
     vlk::Params p;

@@ -76,7 +76,7 @@ TEST(RenderSettle, SettingsGivenWinOverTheProgramsOwn)
     const auto processor = vlkrender::makeRenderedProcessor(parsed.options, std::nullopt);
     ASSERT_NE(processor, nullptr);
     EXPECT_EQ(parameter(*processor, "acidRes"), 0.5f); // program 0 sets 0.85
-    EXPECT_EQ(processor->engine.params.acidRes, 0.5f);
+    EXPECT_EQ(processor->engine.params.acid.acidRes, 0.5f);
     EXPECT_EQ(processor->engine.params.drum.kit, 2);
     EXPECT_NEAR(parameter(*processor, "acidCut"), 0.28f, 1.0e-6); // the program's own, untouched
 }

@@ -159,6 +159,21 @@ inline float softClip(float x) noexcept
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
+// softClip for four values side by side, the same results as the scalar one:
+// beyond +-3 the curve is exactly +-1, which is what it gives at +-3.
+inline simd::F4 softClip(simd::F4 x) noexcept
+{
+    x = simd::min(simd::max(x, simd::F4(-3.0f)), simd::F4(3.0f));
+    const simd::F4 x2 = x * x;
+    return x * (simd::F4(27.0f) + x2) / (simd::F4(27.0f) + simd::F4(9.0f) * x2);
+}
+
+// settle for four values side by side.
+inline simd::F4 settle(simd::F4 x) noexcept
+{
+    return simd::select(simd::abs(x) < simd::F4(kSilenceFloor), simd::F4(0.0f), x);
+}
+
 // The polyBLEP correction b(u) for phase u and increment dt (cycles).
 inline float polyBlep(float u, float dt) noexcept
 {

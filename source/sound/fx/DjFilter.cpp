@@ -48,6 +48,46 @@ void DjFilter::filter(float& l, float& r, bool lowPass) noexcept
     right.ic2 = settle(right.ic2);
 }
 
+namespace
+{
+
+// filter() over a run with fixed coefficients, the states held in locals.
+template <bool kLowPass>
+void filterRun(Svf& left, Svf& right, float* l, float* r, int n) noexcept
+{
+    const float a1 = left.a1, a2 = left.a2, a3 = left.a3, k = left.k;
+    float l1 = left.ic1, l2 = left.ic2, r1 = right.ic1, r2 = right.ic2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float tl = l[i] - l2;
+        const float bandL = a1 * l1 + a2 * tl;
+        const float lowL = l2 + a2 * l1 + a3 * tl;
+        l1 = settle(flushDenormal(2.0f * bandL - l1));
+        l2 = settle(flushDenormal(2.0f * lowL - l2));
+        const float tr = r[i] - r2;
+        const float bandR = a1 * r1 + a2 * tr;
+        const float lowR = r2 + a2 * r1 + a3 * tr;
+        r1 = settle(flushDenormal(2.0f * bandR - r1));
+        r2 = settle(flushDenormal(2.0f * lowR - r2));
+        if constexpr (kLowPass)
+        {
+            l[i] = lowL;
+            r[i] = lowR;
+        }
+        else
+        {
+            l[i] = l[i] - k * bandL - lowL;
+            r[i] = r[i] - k * bandR - lowR;
+        }
+    }
+    left.ic1 = l1;
+    left.ic2 = l2;
+    right.ic1 = r1;
+    right.ic2 = r2;
+}
+
+} // namespace
+
 template <typename M>
 void DjFilter::process(float* l, float* r, int n, float amount, const float* amounts) noexcept
 {
@@ -59,9 +99,10 @@ void DjFilter::process(float* l, float* r, int n, float amount, const float* amo
     }
     else if (setFor<M>(amount)) // one amount: the coefficients are worked out once for the run
     {
-        const bool lowPass = amount < 0.0f;
-        for (int i = 0; i < n; ++i)
-            filter(l[i], r[i], lowPass);
+        if (amount < 0.0f)
+            filterRun<true>(left, right, l, r, n);
+        else
+            filterRun<false>(left, right, l, r, n);
     }
 }
 

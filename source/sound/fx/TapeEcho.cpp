@@ -154,7 +154,8 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
                 const simd::I4 whole = simd::truncToInt(delay);
                 const F4 frac = delay - simd::toFloat(whole);
                 simd::storeI4(reinterpret_cast<std::uint32_t*>(wholes), whole);
-                const std::uint32_t at = (write + static_cast<std::uint32_t>(i) - static_cast<std::uint32_t>(wholes[0])) & mask;
+                const std::uint32_t at =
+                    (write + static_cast<std::uint32_t>(i) - static_cast<std::uint32_t>(wholes[0])) & mask;
                 F4 newerL, olderL, newerR, olderR;
                 if (wholes[1] == wholes[0] && wholes[2] == wholes[0] && wholes[3] == wholes[0] && at >= 1u
                     && at + 4u <= length)

@@ -91,15 +91,6 @@ inline F4 square(F4 t, F4 dt)
     return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
 }
 
-inline F4 roundHalfAwayOf(F4 x)
-{
-    const F4 whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
-    const F4 rest = x - whole;
-    F4 r = simd::select(rest >= F4(0.5f), whole + F4(1.0f), whole);
-    r = simd::select(rest <= F4(-0.5f), whole - F4(1.0f), r);
-    return simd::select(simd::abs(x) < F4(8388608.0f), r, x);
-}
-
 // Coefficients of a state-variable filter set every sample, as Svf::setApprox.
 struct SvfCoefs
 {
@@ -649,7 +640,7 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, c
                 const F4 l = s.svf.process(x, fixedCoefs).low;
                 const M4 counting = s.holdCount < F4(2.0f);
                 s.holdCount = simd::select(counting, s.holdCount + F4(1.0f), F4(0.0f));
-                s.held = simd::select(counting, s.held, roundHalfAwayOf(F4(24.0f) * l) / F4(24.0f));
+                s.held = simd::select(counting, s.held, roundHalfAway(F4(24.0f) * l) / F4(24.0f));
                 y = l + F4(0.5f) * (s.held - l);
             }
             else if constexpr (Sound == kRaveStab)

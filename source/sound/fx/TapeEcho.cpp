@@ -53,7 +53,7 @@ float TapeEcho::delaySamples(const EchoSettings& s) const noexcept
 }
 
 template <typename M>
-float TapeEcho::nextWow(const EchoSettings& s) noexcept
+inline float TapeEcho::nextWow(const EchoSettings& s) noexcept
 {
     wow1 += 0.55f / sr;
     if (wow1 > 1.0f)

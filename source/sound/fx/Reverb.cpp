@@ -71,6 +71,24 @@ float allpassChunk(RingLine& ap, float* x, int n) noexcept
     return written;
 }
 
+// Splits n positions of a ring of length len, starting at `at`, into the runs
+// that do not wrap: body(position, index of the run's first sample, count).
+// Returns the position after the last one.
+template <typename Body>
+int forSegments(int at, int len, int n, Body body) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min(n - done, len - at);
+        body(at, done, count);
+        done += count;
+        at += count;
+        if (at == len)
+            at = 0;
+    }
+    return at;
+}
+
 } // namespace
 
 void Reverb::process(const float* in, float* outL, float* outR, int n, const ReverbSettings& s) noexcept
@@ -120,12 +138,10 @@ void Reverb::process(const float* in, float* outL, float* outR, int n, const Rev
             int readPos = pos[k] - tap[k];
             if (readPos < 0)
                 readPos += len[k];
-            for (int i = 0; i < c; ++i)
-            {
-                taps[4 * i + k] = line[k][readPos];
-                if (++readPos == len[k])
-                    readPos = 0;
-            }
+            forSegments(readPos, len[k], c, [&](int at, int first, int count) {
+                for (int i = 0; i < count; ++i)
+                    taps[4 * (first + i) + k] = line[k][at + i];
+            });
         }
 
         // four damped combs side by side, one lane each
@@ -143,12 +159,10 @@ void Reverb::process(const float* in, float* outL, float* outR, int n, const Rev
 
         for (int k = 0; k < 4; ++k)
         {
-            for (int i = 0; i < c; ++i)
-            {
-                line[k][pos[k]] = cells[4 * i + k];
-                if (++pos[k] == len[k])
-                    pos[k] = 0;
-            }
+            pos[k] = forSegments(pos[k], len[k], c, [&](int at, int first, int count) {
+                for (int i = 0; i < count; ++i)
+                    line[k][at + i] = cells[4 * (first + i) + k];
+            });
         }
         start += c;
     }

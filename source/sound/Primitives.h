@@ -196,6 +196,8 @@ inline float wrapPhase(float p) noexcept
         p -= 1.0f;
     else if (p < 0.0f)
         p += 1.0f;
+    else
+        return p; // already in [0, 1) (or NaN, which passes through as before): most calls end here
     // a second pass for increments above one cycle
     if (p >= 1.0f || p < 0.0f)
         p -= std::floor(p);

@@ -1,5 +1,7 @@
 #include "sound/fx/DjFilter.h"
 
+#include "sound/Primitives.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,39 +53,41 @@ void DjFilter::filter(float& l, float& r, bool lowPass) noexcept
 namespace
 {
 
-// filter() over a run with fixed coefficients, the states held in locals.
+// filter() over a run with fixed coefficients, the two sides side by side in
+// two lanes. settle alone gives what filter() gives: it already turns every
+// subnormal state into zero.
 template <bool kLowPass>
 void filterRun(Svf& left, Svf& right, float* l, float* r, int n) noexcept
 {
-    const float a1 = left.a1, a2 = left.a2, a3 = left.a3, k = left.k;
-    float l1 = left.ic1, l2 = left.ic2, r1 = right.ic1, r2 = right.ic2;
+    using simd::F4;
+    const F4 a1(left.a1), a2(left.a2), a3(left.a3), k(left.k), two(2.0f);
+    alignas(16) float ic1[4] = { left.ic1, right.ic1, 0.0f, 0.0f };
+    alignas(16) float ic2[4] = { left.ic2, right.ic2, 0.0f, 0.0f };
+    F4 s1 = F4::load(ic1), s2 = F4::load(ic2);
+    alignas(16) float y[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (int i = 0; i < n; ++i)
     {
-        const float tl = l[i] - l2;
-        const float bandL = a1 * l1 + a2 * tl;
-        const float lowL = l2 + a2 * l1 + a3 * tl;
-        l1 = settle(flushDenormal(2.0f * bandL - l1));
-        l2 = settle(flushDenormal(2.0f * lowL - l2));
-        const float tr = r[i] - r2;
-        const float bandR = a1 * r1 + a2 * tr;
-        const float lowR = r2 + a2 * r1 + a3 * tr;
-        r1 = settle(flushDenormal(2.0f * bandR - r1));
-        r2 = settle(flushDenormal(2.0f * lowR - r2));
+        y[0] = l[i];
+        y[1] = r[i];
+        const F4 x = F4::load(y);
+        const F4 t = x - s2;
+        const F4 band = a1 * s1 + a2 * t;
+        const F4 low = s2 + a2 * s1 + a3 * t;
+        s1 = settle(two * band - s1);
+        s2 = settle(two * low - s2);
         if constexpr (kLowPass)
-        {
-            l[i] = lowL;
-            r[i] = lowR;
-        }
+            low.store(y);
         else
-        {
-            l[i] = l[i] - k * bandL - lowL;
-            r[i] = r[i] - k * bandR - lowR;
-        }
+            (x - k * band - low).store(y);
+        l[i] = y[0];
+        r[i] = y[1];
     }
-    left.ic1 = l1;
-    left.ic2 = l2;
-    right.ic1 = r1;
-    right.ic2 = r2;
+    s1.store(ic1);
+    s2.store(ic2);
+    left.ic1 = ic1[0];
+    right.ic1 = ic1[1];
+    left.ic2 = ic2[0];
+    right.ic2 = ic2[1];
 }
 
 } // namespace

@@ -18,13 +18,25 @@ public:
 
     void process(float* left, float* right, int n) noexcept
     {
+        // the two sides side by side in two lanes
+        using simd::F4;
+        const F4 c(coef);
+        alignas(16) float x[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        alignas(16) float st[4] = { stateL, stateR, 0.0f, 0.0f };
+        F4 state = F4::load(st);
         for (int i = 0; i < n; ++i)
         {
-            stateL = settle(stateL + coef * (left[i] - stateL));
-            stateR = settle(stateR + coef * (right[i] - stateR));
-            left[i] = left[i] - stateL;
-            right[i] = right[i] - stateR;
+            x[0] = left[i];
+            x[1] = right[i];
+            const F4 in = F4::load(x);
+            state = settle(state + c * (in - state));
+            (in - state).store(x);
+            left[i] = x[0];
+            right[i] = x[1];
         }
+        state.store(st);
+        stateL = st[0];
+        stateR = st[1];
     }
 
     bool silent() const noexcept { return stateL == 0.0f && stateR == 0.0f; }

@@ -202,15 +202,41 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
             }
         }
 
-        // feedback tone: a low-pass and a high-pass per side, sample by sample
-        for (int i = 0; i < c; ++i)
+        // feedback tone: a low-pass and a high-pass per side, sample by sample,
+        // the two sides side by side in two lanes (the head average comes first)
         {
-            lpL = settle(lpL + lpCoef * (sumL[i] / fn - lpL));
-            lpR = settle(lpR + lpCoef * (sumR[i] / fn - lpR));
-            hpL = settle(hpL + hpCoef * (lpL - hpL));
-            hpR = settle(hpR + hpCoef * (lpR - hpR));
-            yL[i] = lpL - hpL;
-            yR[i] = lpR - hpR;
+            int i = 0;
+            for (; i + 4 <= c; i += 4)
+            {
+                (F4::load(sumL + i) / F4(fn)).store(yL + i);
+                (F4::load(sumR + i) / F4(fn)).store(yR + i);
+            }
+            for (; i < c; ++i)
+            {
+                yL[i] = sumL[i] / fn;
+                yR[i] = sumR[i] / fn;
+            }
+            alignas(16) float pair[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+            alignas(16) float lp4[4] = { lpL, lpR, 0.0f, 0.0f };
+            alignas(16) float hp4[4] = { hpL, hpR, 0.0f, 0.0f };
+            F4 lp = F4::load(lp4), hp = F4::load(hp4);
+            const F4 c1(lpCoef), c2(hpCoef);
+            for (i = 0; i < c; ++i)
+            {
+                pair[0] = yL[i];
+                pair[1] = yR[i];
+                lp = settle(lp + c1 * (F4::load(pair) - lp));
+                hp = settle(hp + c2 * (lp - hp));
+                (lp - hp).store(pair);
+                yL[i] = pair[0];
+                yR[i] = pair[1];
+            }
+            lp.store(lp4);
+            hp.store(hp4);
+            lpL = lp4[0];
+            lpR = lp4[1];
+            hpL = hp4[0];
+            hpR = hp4[1];
         }
 
         // ping-pong: each side is fed from the other side's repeat

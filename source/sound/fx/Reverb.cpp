@@ -55,7 +55,19 @@ float allpassChunk(RingLine& ap, float* x, int n) noexcept
         const int seg = std::min(n - done, len - pos);
         float* cell = data + pos;
         float* v = x + done;
-        for (int i = 0; i < seg; ++i)
+        int i = 0;
+        simd::F4 written4(0.0f);
+        for (; i + 4 <= seg; i += 4)
+        {
+            const simd::F4 in = simd::F4::load(v + i);
+            const simd::F4 out = simd::F4::load(cell + i) - simd::F4(0.6f) * in;
+            const simd::F4 kept = settle(in + simd::F4(0.6f) * out);
+            kept.store(cell + i);
+            written4 = simd::max(written4, simd::abs(kept));
+            out.store(v + i);
+        }
+        written = std::max(written, simd::sum(written4));
+        for (; i < seg; ++i)
         {
             const float out = cell[i] - 0.6f * v[i];
             cell[i] = settle(v[i] + 0.6f * out);

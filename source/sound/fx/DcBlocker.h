@@ -21,22 +21,17 @@ public:
         // the two sides side by side in two lanes
         using simd::F4;
         const F4 c(coef);
-        alignas(16) float x[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-        alignas(16) float st[4] = { stateL, stateR, 0.0f, 0.0f };
-        F4 state = F4::load(st);
+        F4 state = simd::pair(stateL, stateR);
         for (int i = 0; i < n; ++i)
         {
-            x[0] = left[i];
-            x[1] = right[i];
-            const F4 in = F4::load(x);
+            const F4 in = simd::pair(left[i], right[i]);
             state = settle(state + c * (in - state));
-            (in - state).store(x);
-            left[i] = x[0];
-            right[i] = x[1];
+            const F4 out = in - state;
+            left[i] = simd::lane0(out);
+            right[i] = simd::lane1(out);
         }
-        state.store(st);
-        stateL = st[0];
-        stateR = st[1];
+        stateL = simd::lane0(state);
+        stateR = simd::lane1(state);
     }
 
     bool silent() const noexcept { return stateL == 0.0f && stateR == 0.0f; }

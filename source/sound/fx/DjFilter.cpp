@@ -64,23 +64,17 @@ void filterRun(Svf& left, Svf& right, float* l, float* r, int n) noexcept
     alignas(16) float ic1[4] = { left.ic1, right.ic1, 0.0f, 0.0f };
     alignas(16) float ic2[4] = { left.ic2, right.ic2, 0.0f, 0.0f };
     F4 s1 = F4::load(ic1), s2 = F4::load(ic2);
-    alignas(16) float y[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (int i = 0; i < n; ++i)
     {
-        y[0] = l[i];
-        y[1] = r[i];
-        const F4 x = F4::load(y);
+        const F4 x = simd::pair(l[i], r[i]);
         const F4 t = x - s2;
         const F4 band = a1 * s1 + a2 * t;
         const F4 low = s2 + a2 * s1 + a3 * t;
         s1 = settle(two * band - s1);
         s2 = settle(two * low - s2);
-        if constexpr (kLowPass)
-            low.store(y);
-        else
-            (x - k * band - low).store(y);
-        l[i] = y[0];
-        r[i] = y[1];
+        const F4 y = kLowPass ? low : x - k * band - low;
+        l[i] = simd::lane0(y);
+        r[i] = simd::lane1(y);
     }
     s1.store(ic1);
     s2.store(ic2);

@@ -216,27 +216,20 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
                 yL[i] = sumL[i] / fn;
                 yR[i] = sumR[i] / fn;
             }
-            alignas(16) float pair[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-            alignas(16) float lp4[4] = { lpL, lpR, 0.0f, 0.0f };
-            alignas(16) float hp4[4] = { hpL, hpR, 0.0f, 0.0f };
-            F4 lp = F4::load(lp4), hp = F4::load(hp4);
+            F4 lp = simd::pair(lpL, lpR), hp = simd::pair(hpL, hpR);
             const F4 c1(lpCoef), c2(hpCoef);
             for (i = 0; i < c; ++i)
             {
-                pair[0] = yL[i];
-                pair[1] = yR[i];
-                lp = settle(lp + c1 * (F4::load(pair) - lp));
+                lp = settle(lp + c1 * (simd::pair(yL[i], yR[i]) - lp));
                 hp = settle(hp + c2 * (lp - hp));
-                (lp - hp).store(pair);
-                yL[i] = pair[0];
-                yR[i] = pair[1];
+                const F4 y = lp - hp;
+                yL[i] = simd::lane0(y);
+                yR[i] = simd::lane1(y);
             }
-            lp.store(lp4);
-            hp.store(hp4);
-            lpL = lp4[0];
-            lpR = lp4[1];
-            hpL = hp4[0];
-            hpR = hp4[1];
+            lpL = simd::lane0(lp);
+            lpR = simd::lane1(lp);
+            hpL = simd::lane0(hp);
+            hpR = simd::lane1(hp);
         }
 
         // ping-pong: each side is fed from the other side's repeat

@@ -34,6 +34,7 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& 
     if (!(legato && gate))
     {
         freq = target;
+        toneRamp.left = 0;
         toneEnv.start(velocity, 0.002f, toneDecayFor(p.bassMode), sampleRate);
         pitchEnv.start(1.0f, 0.0005f, p.bassMode == kRubberWah ? 0.09f : 0.03f, sampleRate);
     }
@@ -96,10 +97,12 @@ struct BassFrame
     Svf svf;
     EnvLocal toneEnv, pitchEnv;
     float glideCoef, releaseFactor;
+    BassVoice::ToneRamp ramp;
 
     BassFrame(BassVoice& v, const BassParams& p) noexcept
         : freq(v.freq), target(v.target), phase1(v.phase1), phase2(v.phase2), phase3(v.phase3), modPhase(v.modPhase),
-          amp(v.amp), sampleRate(v.sampleRate), gate(v.gate), svf(v.svf), toneEnv(v.toneEnv), pitchEnv(v.pitchEnv)
+          amp(v.amp), sampleRate(v.sampleRate), gate(v.gate), svf(v.svf), toneEnv(v.toneEnv), pitchEnv(v.pitchEnv),
+          ramp(v.toneRamp)
     {
         const float tc = 0.15f * p.bassGlide + 0.002f;
         if (tc != v.glideTc || v.sampleRate != v.glideRate)
@@ -126,8 +129,52 @@ struct BassFrame
         v.modPhase = modPhase;
         v.amp = amp;
         v.svf = svf;
+        v.toneRamp = ramp;
         toneEnv.store(v.toneEnv);
         pitchEnv.store(v.pitchEnv);
+    }
+
+    // Sets the tone filter for the envelope value eT; cutoffOf maps an envelope
+    // value to a cut-off. The fast path draws straight lines through exact
+    // settings kToneRamp samples apart while the envelope decays: the cut-off
+    // then moves by well under a tenth of an octave per line, and a line's
+    // coefficients stay within about 3e-4 (relative) of the exact ones.
+    template <typename M, typename CutoffOf>
+    void setTone(CutoffOf cutoffOf, float eT, float damping, const BassParams& p) noexcept
+    {
+        if constexpr (M::kFast)
+        {
+            if (ramp.left > 0 && ramp.cut == p.bassCut && ramp.wah == p.bassWah)
+            {
+                svf.a1 += ramp.d1;
+                svf.a2 += ramp.d2;
+                svf.a3 += ramp.d3;
+                svf.setCutoff = -1.0f; // the coefficients stand for no single cut-off now
+                --ramp.left;
+                return;
+            }
+            ramp.left = 0;
+            M::setSvf(svf, cutoffOf(eT), damping, sampleRate);
+            if (toneEnv.stage == 2)
+            {
+                float factor = toneEnv.factor; // the decay over kToneRamp = 16 samples
+                for (int i = 0; i < 4; ++i)
+                    factor *= factor;
+                Svf ahead = svf;
+                M::setSvf(ahead, cutoffOf(eT * factor), damping, sampleRate);
+                const float inv = 1.0f / static_cast<float>(BassVoice::kToneRamp);
+                ramp = { (ahead.a1 - svf.a1) * inv,
+                         (ahead.a2 - svf.a2) * inv,
+                         (ahead.a3 - svf.a3) * inv,
+                         BassVoice::kToneRamp - 1,
+                         p.bassCut,
+                         p.bassWah };
+            }
+        }
+        else
+        {
+            M::setSvf(svf, cutoffOf(eT), damping, sampleRate);
+        }
     }
 
     template <typename M, int mode>
@@ -174,8 +221,8 @@ struct BassFrame
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dtLow);
             const float x = 0.7f * saw + 0.4f * pulse;
-            const float cutoff = 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * eT);
-            M::setSvf(svf, cutoff, 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), sampleRate);
+            setTone<M>([&](float e) { return 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * e); }, eT,
+                       1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), p);
             const Svf::Out o = svf.process(x);
             y = 1.1f * o.band + 0.6f * o.low;
         }
@@ -186,7 +233,7 @@ struct BassFrame
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dt);
             const float x = 0.6f * saw + 0.3f * pulse;
-            M::setSvf(svf, 90.0f * M::exp2(2.5f * p.bassCut + 5.0f * eT), 1.0f / 1.2f, sampleRate);
+            setTone<M>([&](float e) { return 90.0f * M::exp2(2.5f * p.bassCut + 5.0f * e); }, eT, 1.0f / 1.2f, p);
             y = svf.process(x).low + 0.4f * M::sin2pi(phase3);
             phase3 = wrapPhase(phase3 + dt);
         }

@@ -24,6 +24,18 @@ struct BassVoice
     float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
     float releaseRate = 0.0f, releaseFactor = 0.0f;
 
+    // While the tone envelope decays, the fast path sets the tone filter the
+    // full way every kToneRamp samples and follows its coefficients in a
+    // straight line in between (steps per sample, samples left, and the
+    // settings the line was drawn for).
+    static constexpr int kToneRamp = 16;
+    struct ToneRamp
+    {
+        float d1 = 0.0f, d2 = 0.0f, d3 = 0.0f;
+        int left = 0;
+        float cut = 0.0f, wah = 0.0f;
+    } toneRamp;
+
     void prepare(float rate) noexcept;
     // velocity 0..1; glides without restarting when legato is asked for and the gate is held.
     void noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept;

@@ -284,6 +284,12 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
         float ph = phase, ph2 = phase2;
         const float sr = sampleRate;
         const float vel = velocity;
+        // Members the loops change or read every sample, held in locals: the
+        // compiler cannot keep them in registers across the writes to out.
+        Svf f1 = svf1, f2 = svf2;
+        const float hz = freq;
+        float clapSeconds = clapTime;
+        int bursts = clapBursts;
 
         // the crush's sample-and-hold and quantiser
         const float crush = p.drumCrush + kit.addedCrush;
@@ -322,7 +328,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
             {
                 a.step();
                 out[i] += finish(body(a.level));
-                if (a.stage == 0 && clapBursts == 0)
+                if (a.stage == 0 && bursts == 0)
                 {
                     active = false;
                     break;
@@ -338,7 +344,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                 const float depth = kit.kickSweepDepth, drive = kit.kickDrive;
                 run([&](float level) {
                     sw.step();
-                    const float inc = freq * (1.0f + sw.level * depth) / sr;
+                    const float inc = hz * (1.0f + sw.level * depth) / sr;
                     const float sine = M::sin2pi(ph);
                     ph = wrapPhase(ph + inc);
                     cl.step();
@@ -357,9 +363,9 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                 run([&](float level) {
                     sw.step();
                     const float body = 0.6f * M::sin2pi(ph) + 0.25f * (4.0f * std::fabs(ph2 - 0.5f) - 1.0f);
-                    ph = wrapPhase(ph + freq * (1.0f + 0.6f * sw.level) / sr);
-                    ph2 = wrapPhase(ph2 + 1.48f * freq / sr);
-                    const float high = svf1.process(uniformBipolar(x)).high;
+                    ph = wrapPhase(ph + hz * (1.0f + 0.6f * sw.level) / sr);
+                    ph2 = wrapPhase(ph2 + 1.48f * hz / sr);
+                    const float high = f1.process(uniformBipolar(x)).high;
                     cl.step();
                     float y = level * body + cl.level * high * gain;
                     if (saturates)
@@ -372,15 +378,15 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
             }
             case kClap:
                 run([&](float level) {
-                    clapTime += 1.0f / sr;
+                    clapSeconds += 1.0f / sr;
                     float e = level;
-                    if (clapBursts > 0)
+                    if (bursts > 0)
                     {
-                        e = M::exp(-6.0f * std::fmod(clapTime, 0.011f) / 0.011f);
-                        if (clapTime > 0.033f)
-                            clapBursts = 0;
+                        e = M::exp(-6.0f * std::fmod(clapSeconds, 0.011f) / 0.011f);
+                        if (clapSeconds > 0.033f)
+                            bursts = 0;
                     }
-                    return 2.2f * e * svf1.process(uniformBipolar(x)).band;
+                    return 2.2f * e * f1.process(uniformBipolar(x)).band;
                 });
                 break;
             case kClosedHat:
@@ -390,8 +396,8 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                 run([&](float level) {
                     const float sum = bank.next();
                     const float xx = 0.25f * sum + 0.15f * uniformBipolar(x);
-                    const float band = svf1.process(xx).band;
-                    return 1.6f * level * svf2.process(band).high;
+                    const float band = f1.process(xx).band;
+                    return 1.6f * level * f2.process(band).high;
                 });
                 bank.store(hatPhase);
                 break;
@@ -402,7 +408,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                 run([&](float level) {
                     sw.step();
                     const float y = level * M::sin2pi(ph);
-                    ph = wrapPhase(ph + freq * (1.0f + sw.level) / sr);
+                    ph = wrapPhase(ph + hz * (1.0f + sw.level) / sr);
                     return y;
                 });
                 sw.store(sweep);
@@ -410,23 +416,23 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
             }
             case kRim:
             {
-                const float dt = freq / sr;
+                const float dt = hz / sr;
                 run([&](float level) {
                     const float xx = blepSquare(ph, dt) + 0.4f * uniformBipolar(x);
                     ph = wrapPhase(ph + dt);
-                    return 2.5f * level * svf1.process(xx).band;
+                    return 2.5f * level * f1.process(xx).band;
                 });
                 break;
             }
             case kCowbell:
             {
-                const float dt = freq / sr;
-                const float dt2 = 1.5f * freq / sr;
+                const float dt = hz / sr;
+                const float dt2 = 1.5f * hz / sr;
                 run([&](float level) {
                     const float xx = 0.5f * blepSquare(ph, dt) + 0.5f * blepSquare(ph2, dt2);
                     ph = wrapPhase(ph + dt);
                     ph2 = wrapPhase(ph2 + dt2);
-                    return 1.4f * level * svf1.process(xx).band;
+                    return 1.4f * level * f1.process(xx).band;
                 });
                 break;
             }
@@ -435,6 +441,10 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
         }
 
         a.store(amp);
+        svf1 = f1;
+        svf2 = f2;
+        clapTime = clapSeconds;
+        clapBursts = bursts;
         noise = x;
         phase = ph;
         phase2 = ph2;

@@ -91,20 +91,6 @@ inline F4 square(F4 t, F4 dt)
     return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
 }
 
-inline F4 flush(F4 x)
-{
-    return simd::select(simd::abs(x) < F4(FLT_MIN), x * F4(0.0f), x);
-}
-
-inline F4 roundHalfAwayOf(F4 x)
-{
-    const F4 whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
-    const F4 rest = x - whole;
-    F4 r = simd::select(rest >= F4(0.5f), whole + F4(1.0f), whole);
-    r = simd::select(rest <= F4(-0.5f), whole - F4(1.0f), r);
-    return simd::select(simd::abs(x) < F4(8388608.0f), r, x);
-}
-
 // Coefficients of a state-variable filter set every sample, as Svf::setApprox.
 struct SvfCoefs
 {
@@ -134,8 +120,10 @@ struct SvfLanes
         const F4 t = x - ic2;
         const F4 band = c.a1 * ic1 + c.a2 * t;
         const F4 low = ic2 + c.a2 * ic1 + c.a3 * t;
-        ic1 = flush(F4(2.0f) * band - ic1);
-        ic2 = flush(F4(2.0f) * low - ic2);
+        // No flush here: the engine renders with flush-to-zero on, and the
+        // states are flushed where they go back into the voice (writeBack).
+        ic1 = F4(2.0f) * band - ic1;
+        ic2 = F4(2.0f) * low - ic2;
         return { band, low };
     }
 };
@@ -145,7 +133,7 @@ struct SvfLanes
 // Slow modulations (tremolo, the haze filter's drift, the vowel, the pulse
 // width) are worked out every kControl samples and followed in straight lines
 // in between.
-constexpr int kControl = 8;
+constexpr int kControl = 32;
 
 struct Lanes
 {
@@ -266,14 +254,14 @@ struct Lanes
         v.phase2 = lane(phase2);
         v.phase3 = lane(phase3);
         v.phase4 = lane(phase4);
-        v.svf.ic1 = lane(svf.ic1);
-        v.svf.ic2 = lane(svf.ic2);
-        v.formant1.ic1 = lane(formant1.ic1);
-        v.formant1.ic2 = lane(formant1.ic2);
-        v.formant2.ic1 = lane(formant2.ic1);
-        v.formant2.ic2 = lane(formant2.ic2);
-        v.formant3.ic1 = lane(formant3.ic1);
-        v.formant3.ic2 = lane(formant3.ic2);
+        v.svf.ic1 = flushDenormal(lane(svf.ic1));
+        v.svf.ic2 = flushDenormal(lane(svf.ic2));
+        v.formant1.ic1 = flushDenormal(lane(formant1.ic1));
+        v.formant1.ic2 = flushDenormal(lane(formant1.ic2));
+        v.formant2.ic1 = flushDenormal(lane(formant2.ic1));
+        v.formant2.ic2 = flushDenormal(lane(formant2.ic2));
+        v.formant3.ic1 = flushDenormal(lane(formant3.ic1));
+        v.formant3.ic2 = flushDenormal(lane(formant3.ic2));
         v.held = lane(held);
         v.holdCount = static_cast<int>(lane(holdCount));
         std::uint32_t n[4];
@@ -652,7 +640,7 @@ void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, c
                 const F4 l = s.svf.process(x, fixedCoefs).low;
                 const M4 counting = s.holdCount < F4(2.0f);
                 s.holdCount = simd::select(counting, s.holdCount + F4(1.0f), F4(0.0f));
-                s.held = simd::select(counting, s.held, roundHalfAwayOf(F4(24.0f) * l) / F4(24.0f));
+                s.held = simd::select(counting, s.held, roundHalfAway(F4(24.0f) * l) / F4(24.0f));
                 y = l + F4(0.5f) * (s.held - l);
             }
             else if constexpr (Sound == kRaveStab)

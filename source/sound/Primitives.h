@@ -159,6 +159,21 @@ inline float softClip(float x) noexcept
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
+// softClip for four values side by side, the same results as the scalar one:
+// beyond +-3 the curve is exactly +-1, which is what it gives at +-3.
+inline simd::F4 softClip(simd::F4 x) noexcept
+{
+    x = simd::min(simd::max(x, simd::F4(-3.0f)), simd::F4(3.0f));
+    const simd::F4 x2 = x * x;
+    return x * (simd::F4(27.0f) + x2) / (simd::F4(27.0f) + simd::F4(9.0f) * x2);
+}
+
+// settle for four values side by side.
+inline simd::F4 settle(simd::F4 x) noexcept
+{
+    return simd::select(simd::abs(x) < simd::F4(kSilenceFloor), simd::F4(0.0f), x);
+}
+
 // The polyBLEP correction b(u) for phase u and increment dt (cycles).
 inline float polyBlep(float u, float dt) noexcept
 {
@@ -181,6 +196,8 @@ inline float wrapPhase(float p) noexcept
         p -= 1.0f;
     else if (p < 0.0f)
         p += 1.0f;
+    else
+        return p; // already in [0, 1) (or NaN, which passes through as before): most calls end here
     // a second pass for increments above one cycle
     if (p >= 1.0f || p < 0.0f)
         p -= std::floor(p);
@@ -242,6 +259,17 @@ inline float roundHalfAway(float x) noexcept
     if (rest <= -0.5f)
         return whole - 1.0f;
     return whole;
+}
+
+// roundHalfAway for four values side by side, the same results.
+inline simd::F4 roundHalfAway(simd::F4 x) noexcept
+{
+    using simd::F4;
+    const F4 whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
+    const F4 rest = x - whole;
+    F4 r = simd::select(rest >= F4(0.5f), whole + F4(1.0f), whole);
+    r = simd::select(rest <= F4(-0.5f), whole - F4(1.0f), r);
+    return simd::select(simd::abs(x) < F4(8388608.0f), r, x);
 }
 
 } // namespace vlk

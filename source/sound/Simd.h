@@ -196,6 +196,21 @@ inline float sum(F4 a)
     return (x[0] + x[1]) + (x[2] + x[3]);
 }
 
+// Two values in lanes 0 and 1 (2 and 3 zero), and back: in registers, since a
+// vector load of values just stored one by one stalls.
+inline F4 pair(float a, float b)
+{
+    return _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
+}
+inline float lane0(F4 a)
+{
+    return _mm_cvtss_f32(a.v);
+}
+inline float lane1(F4 a)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
 #else // plain arrays
 
 struct M4
@@ -402,6 +417,23 @@ inline void storeI4(std::uint32_t* p, I4 a)
 inline float sum(F4 a)
 {
     return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]);
+}
+
+inline F4 pair(float a, float b)
+{
+    F4 r;
+    r.v[0] = a;
+    r.v[1] = b;
+    r.v[2] = r.v[3] = 0.0f;
+    return r;
+}
+inline float lane0(F4 a)
+{
+    return a.v[0];
+}
+inline float lane1(F4 a)
+{
+    return a.v[1];
 }
 
 #endif

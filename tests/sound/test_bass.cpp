@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -176,6 +177,38 @@ TEST(BassVoice, CachedCoefficientsLeaveTheOutputUnchanged)
                 fresh.svf.setRate = 0.0f;
                 ASSERT_EQ(cached.tick(p), fresh.tick(p)) << "mode " << mode << " note " << n << " sample " << i;
             }
+        }
+    }
+}
+
+// The fast path follows the tone filter in lines that run on across calls, so
+// how the engine cuts a note into runs must not change a sample of it.
+TEST(BassVoice, FastRunLengthChangesNoSample)
+{
+    auto render = [](int mode, int run) {
+        BassParams p;
+        p.bassMode = mode;
+        p.bassWah = 0.7f;
+        BassVoice v;
+        v.prepare(48000.0f);
+        std::vector<float> out(24000);
+        for (int done = 0; done < static_cast<int>(out.size()); done += run)
+        {
+            if (done % 6000 < run) // a note every 125 ms, every other one slid
+                v.noteOn(41.2f * static_cast<float>(1 + (done / 6000) % 3), (done / 6000) % 2 == 1, 0.8f, p);
+            const int n = std::min(run, static_cast<int>(out.size()) - done);
+            v.render<vlk::FastMaths>(out.data() + done, n, p);
+        }
+        return out;
+    };
+    for (int mode : { vlk::kRubberWah, vlk::kSlap })
+    {
+        // runs that divide the note spacing, so that every note starts on the same sample
+        const std::vector<float> single = render(mode, 1);
+        ASSERT_GT(vlktest::rms(single), 1e-3);
+        for (int run : { 3, 25, 240 })
+        {
+            EXPECT_EQ(render(mode, run), single) << "mode " << mode << ", runs of " << run;
         }
     }
 }

@@ -531,3 +531,76 @@ TEST(MixBus, ANonFiniteFrameInsideARunSilencesOnlyThatFrame)
         }
     }
 }
+
+// ---- runs ------------------------------------------------------------------------
+
+// The bus works through a run in stretches (the echo a chunk at a time, the
+// stages that keep no state several samples at once). However the caller cuts
+// its runs, every sample comes out the same: here with every echo head at the
+// shortest delay and full wow, where a chunk comes closest to reading its own
+// writes, and every stage of the chain in play.
+template <typename M>
+Stereo renderInRuns(int run, float bpm, float wow)
+{
+    MixBus bus;
+    bus.prepare(48000.0f);
+    Params p;
+    p.echoHeads = 7;
+    p.echoTime = 0.125f;
+    p.echoWow = wow;
+    p.echoFb = 0.95f;
+    p.echoMix = 1.0f;
+    p.revMix = 0.6f;
+    p.filter = -0.4f;
+    p.crushRate = 0.5f;
+    p.crushBits = 0.4f;
+    p.drive = 0.7f;
+    BusControl ctl;
+    const int total = 48000;
+    std::vector<float> drumsIn(total), acidIn(total), bassIn(total), leadIn(total);
+    SourceFn noise = noiseDrums(0.8f);
+    for (int i = 0; i < total; ++i)
+    {
+        // bursts of noise, so that the echo's repeats and the reverb's tail are heard alone too
+        const float x = noise(i).drumSum;
+        drumsIn[i] = (i / 4000) % 3 == 0 ? x : 0.0f;
+        leadIn[i] = 0.5f * x;
+    }
+    Stereo out;
+    out.left.resize(total);
+    out.right.resize(total);
+    for (int done = 0; done < total; done += run)
+    {
+        const int n = std::min(run, total - done);
+        const vlk::MixBlock block { drumsIn.data() + done, acidIn.data() + done, bassIn.data() + done,
+                                    leadIn.data() + done, false };
+        bus.renderBlock<M>(block, n, p, bpm, ctl, out.left.data() + done, out.right.data() + done);
+    }
+    return out;
+}
+
+template <typename M>
+void expectRunLengthChangesNoSample(const char* maths)
+{
+    // 6000 bpm: the echo sits at its shortest delay of 64 samples; 90 bpm: a usual one.
+    for (float bpm : { 6000.0f, 90.0f })
+        for (float wow : { 0.0f, 1.0f })
+        {
+            const Stereo single = renderInRuns<M>(1, bpm, wow);
+            ASSERT_GT(vlktest::rms(single.left), 1e-3);
+            for (int run : { 7, 33, 256 })
+            {
+                const Stereo cut = renderInRuns<M>(run, bpm, wow);
+                int differing = 0;
+                for (std::size_t i = 0; i < single.left.size(); ++i)
+                    differing += (cut.left[i] != single.left[i] || cut.right[i] != single.right[i]) ? 1 : 0;
+                EXPECT_EQ(differing, 0) << maths << ", runs of " << run << ", " << bpm << " bpm, wow " << wow;
+            }
+        }
+}
+
+TEST(MixBus, RunLengthChangesNoSample)
+{
+    expectRunLengthChangesNoSample<vlk::ExactMaths>("exact maths");
+    expectRunLengthChangesNoSample<vlk::FastMaths>("fast maths");
+}

@@ -21,7 +21,14 @@ public:
             steps = std::exp2(14.0f - 11.0f * amount);
         }
         const float q = steps;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        const simd::F4 q4(q);
+        for (; i + 4 <= n; i += 4)
+        {
+            (roundHalfAway(simd::F4::load(left + i) * q4) / q4).store(left + i);
+            (roundHalfAway(simd::F4::load(right + i) * q4) / q4).store(right + i);
+        }
+        for (; i < n; ++i)
         {
             left[i] = roundHalfAway(left[i] * q) / q;
             right[i] = roundHalfAway(right[i] * q) / q;

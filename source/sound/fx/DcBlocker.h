@@ -18,13 +18,20 @@ public:
 
     void process(float* left, float* right, int n) noexcept
     {
+        // the two sides side by side in two lanes
+        using simd::F4;
+        const F4 c(coef);
+        F4 state = simd::pair(stateL, stateR);
         for (int i = 0; i < n; ++i)
         {
-            stateL = settle(stateL + coef * (left[i] - stateL));
-            stateR = settle(stateR + coef * (right[i] - stateR));
-            left[i] = left[i] - stateL;
-            right[i] = right[i] - stateR;
+            const F4 in = simd::pair(left[i], right[i]);
+            state = settle(state + c * (in - state));
+            const F4 out = in - state;
+            left[i] = simd::lane0(out);
+            right[i] = simd::lane1(out);
         }
+        stateL = simd::lane0(state);
+        stateR = simd::lane1(state);
     }
 
     bool silent() const noexcept { return stateL == 0.0f && stateR == 0.0f; }

@@ -1,5 +1,7 @@
 #include "sound/fx/DjFilter.h"
 
+#include "sound/Primitives.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,42 @@ void DjFilter::filter(float& l, float& r, bool lowPass) noexcept
     right.ic2 = settle(right.ic2);
 }
 
+namespace
+{
+
+// filter() over a run with fixed coefficients, the two sides side by side in
+// two lanes. settle alone gives what filter() gives: it already turns every
+// subnormal state into zero.
+template <bool kLowPass>
+void filterRun(Svf& left, Svf& right, float* l, float* r, int n) noexcept
+{
+    using simd::F4;
+    const F4 a1(left.a1), a2(left.a2), a3(left.a3), k(left.k), two(2.0f);
+    alignas(16) float ic1[4] = { left.ic1, right.ic1, 0.0f, 0.0f };
+    alignas(16) float ic2[4] = { left.ic2, right.ic2, 0.0f, 0.0f };
+    F4 s1 = F4::load(ic1), s2 = F4::load(ic2);
+    for (int i = 0; i < n; ++i)
+    {
+        const F4 x = simd::pair(l[i], r[i]);
+        const F4 t = x - s2;
+        const F4 band = a1 * s1 + a2 * t;
+        const F4 low = s2 + a2 * s1 + a3 * t;
+        s1 = settle(two * band - s1);
+        s2 = settle(two * low - s2);
+        const F4 y = kLowPass ? low : x - k * band - low;
+        l[i] = simd::lane0(y);
+        r[i] = simd::lane1(y);
+    }
+    s1.store(ic1);
+    s2.store(ic2);
+    left.ic1 = ic1[0];
+    right.ic1 = ic1[1];
+    left.ic2 = ic2[0];
+    right.ic2 = ic2[1];
+}
+
+} // namespace
+
 template <typename M>
 void DjFilter::process(float* l, float* r, int n, float amount, const float* amounts) noexcept
 {
@@ -59,9 +97,10 @@ void DjFilter::process(float* l, float* r, int n, float amount, const float* amo
     }
     else if (setFor<M>(amount)) // one amount: the coefficients are worked out once for the run
     {
-        const bool lowPass = amount < 0.0f;
-        for (int i = 0; i < n; ++i)
-            filter(l[i], r[i], lowPass);
+        if (amount < 0.0f)
+            filterRun<true>(left, right, l, r, n);
+        else
+            filterRun<false>(left, right, l, r, n);
     }
 }
 

@@ -20,7 +20,15 @@ public:
             gainFor = g;
             norm = std::sqrt(g);
         }
-        for (int i = 0; i < n; ++i)
+        // four frames side by side: the same operations as the scalar curve, the same results
+        int i = 0;
+        const simd::F4 g4(g), norm4(norm);
+        for (; i + 4 <= n; i += 4)
+        {
+            (softClip(g4 * simd::F4::load(left + i)) / norm4).store(left + i);
+            (softClip(g4 * simd::F4::load(right + i)) / norm4).store(right + i);
+        }
+        for (; i < n; ++i)
         {
             left[i] = softClip(g * left[i]) / norm;
             right[i] = softClip(g * right[i]) / norm;

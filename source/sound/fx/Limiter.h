@@ -2,6 +2,8 @@
 // Peak limiter with the master level: the gain drops at once to keep the
 // frame at 0.89 and recovers by 0.05 % of the remaining distance per sample.
 
+#include "sound/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,16 +17,47 @@ public:
 
     void process(float* left, float* right, int n, float master) noexcept
     {
-        for (int i = 0; i < n; ++i)
+        // Only the gain itself runs sample by sample: each frame's ceiling comes
+        // before, and applying the gains after, four frames at a time.
+        using simd::F4;
+        alignas(16) float gains[kChunk];
+        const F4 master4(master), ceiling(0.89f);
+        for (int start = 0; start < n; start += kChunk)
         {
-            const float peakLevel = std::max(std::fabs(left[i]), std::fabs(right[i])) * master;
-            const float target = peakLevel > 0.89f ? 0.89f / peakLevel : 1.0f;
-            if (target < gain)
-                gain = target;
-            else // recovering, but never above what this frame allows: the ceiling holds on every sample
-                gain = std::min(target, gain + 0.0005f * (1.0f - gain));
-            left[i] = left[i] * master * gain;
-            right[i] = right[i] * master * gain;
+            const int c = std::min(kChunk, n - start);
+            float* l = left + start;
+            float* r = right + start;
+            int i = 0;
+            for (; i + 4 <= c; i += 4)
+            {
+                const F4 peakLevel = simd::max(simd::abs(F4::load(l + i)), simd::abs(F4::load(r + i))) * master4;
+                simd::select(peakLevel > ceiling, ceiling / peakLevel, F4(1.0f)).store(gains + i);
+            }
+            for (; i < c; ++i)
+            {
+                const float peakLevel = std::max(std::fabs(l[i]), std::fabs(r[i])) * master;
+                gains[i] = peakLevel > 0.89f ? 0.89f / peakLevel : 1.0f;
+            }
+            for (i = 0; i < c; ++i)
+            {
+                const float target = gains[i];
+                if (target < gain)
+                    gain = target;
+                else // recovering, but never above what this frame allows: the ceiling holds on every sample
+                    gain = std::min(target, gain + 0.0005f * (1.0f - gain));
+                gains[i] = gain;
+            }
+            for (i = 0; i + 4 <= c; i += 4)
+            {
+                const F4 g = F4::load(gains + i);
+                (F4::load(l + i) * master4 * g).store(l + i);
+                (F4::load(r + i) * master4 * g).store(r + i);
+            }
+            for (; i < c; ++i)
+            {
+                l[i] = l[i] * master * gains[i];
+                r[i] = r[i] * master * gains[i];
+            }
         }
     }
 
@@ -40,6 +73,7 @@ public:
     float currentGain() const noexcept { return gain; }
 
 private:
+    static constexpr int kChunk = 64;
     float gain = 1.0f;
 };
 

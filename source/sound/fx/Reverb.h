@@ -28,6 +28,8 @@ public:
     bool denormalFree() const noexcept;
 
 private:
+    static constexpr int kChunk = 64; // samples gathered and scattered at once (comb taps reach back at least this far)
+
     RingLine allpass[2];
     RingLine comb[4];
     float damp[4] = { 0.0f, 0.0f, 0.0f, 0.0f };

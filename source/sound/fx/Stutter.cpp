@@ -51,6 +51,32 @@ void Stutter::process(float* outL, float* outR, int n) noexcept
     const int length = static_cast<int>(left.size());
     int write = static_cast<int>(left.pos);
     float written = 0.0f;
+    if (! on && mix == 0.0f)
+    {
+        // Not looping and fully faded out (the mix stays exactly 0): only record.
+        for (int i = 0; i < n;)
+        {
+            const int count = std::min(n - i, length - write);
+            float* toL = left.data.data() + write;
+            float* toR = right.data.data() + write;
+            for (int j = 0; j < count; ++j)
+            {
+                const float l = settle(outL[i + j]);
+                const float r = settle(outR[i + j]);
+                toL[j] = l;
+                toR[j] = r;
+                written = std::max(written, std::max(std::fabs(l), std::fabs(r)));
+            }
+            i += count;
+            write += count;
+            if (write == length)
+                write = 0;
+        }
+        left.pos = right.pos = static_cast<std::size_t>(write);
+        left.wrote(static_cast<std::size_t>(n), written == 0.0f);
+        right.wrote(static_cast<std::size_t>(n), written == 0.0f);
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         const float l = settle(outL[i]);

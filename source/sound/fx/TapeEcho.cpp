@@ -53,7 +53,7 @@ float TapeEcho::delaySamples(const EchoSettings& s) const noexcept
 }
 
 template <typename M>
-float TapeEcho::nextWow(const EchoSettings& s) noexcept
+inline float TapeEcho::nextWow(const EchoSettings& s) noexcept
 {
     wow1 += 0.55f / sr;
     if (wow1 > 1.0f)
@@ -90,9 +90,20 @@ float TapeEcho::nextWow(const EchoSettings& s) noexcept
     }
 }
 
+namespace
+{
+
+// Samples handled together: the heads' reads of a chunk come before its writes,
+// which is what sample-by-sample order gives while every head reads further
+// back than the chunk is long.
+constexpr int kChunk = 32;
+
+} // namespace
+
 template <typename M>
 void TapeEcho::process(const float* in, float* outL, float* outR, int n, const EchoSettings& s) noexcept
 {
+    using simd::F4;
     const int heads = std::clamp(s.heads, 0, 7);
     const bool digital = heads == 0;
     const float d = delaySamples(s);
@@ -108,52 +119,155 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
             multiples[count++] = static_cast<float>(k);
     const float fn = static_cast<float>(count);
     const float headGain = count == 1 ? 1.0f : (count == 2 ? 0.7071f : 0.577f);
-    const float* const lineL = left.data.data();
-    const float* const lineR = right.data.data();
+    float* const lineL = left.data.data();
+    float* const lineR = right.data.data();
+    const std::uint32_t length = mask + 1u;
+
+    // The wow moves a head by at most 20.5 x wow samples; the shortest head
+    // delay bounds the chunk (a single sample reads before it writes, as ever).
+    const float shortest = d - 21.0f * std::fabs(s.wow);
+    const int chunk = shortest >= static_cast<float>(kChunk + 1) ? kChunk : 1;
 
     std::uint32_t write = static_cast<std::uint32_t>(left.pos);
-    float written = 0.0f; // largest magnitude written in this run
-    for (int i = 0; i < n; ++i)
-    {
-        const float w = nextWow<M>(s);
+    F4 written4(0.0f); // largest magnitude written in this run
+    alignas(16) float wowAt[kChunk], sumL[kChunk], sumR[kChunk], yL[kChunk], yR[kChunk], wl[kChunk], wr[kChunk];
+    alignas(16) std::int32_t wholes[4];
 
-        float sumL = 0.0f, sumR = 0.0f;
-        const float dw = d + w;
-        for (int h = 0; h < count; ++h)
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int c = std::min(chunk, n - start);
+        for (int i = 0; i < c; ++i)
         {
-            // linear interpolation at delay samples behind the write position
-            // the delay is at least 43 samples: whole samples by truncation, the rest a fraction
-            const float delay = multiples[h] * dw;
-            const std::int32_t whole = static_cast<std::int32_t>(delay);
-            const float frac = delay - static_cast<float>(whole);
-            const std::uint32_t back = static_cast<std::uint32_t>(whole);
-            const std::uint32_t at = (write - back) & mask, before = (write - back - 1u) & mask;
-            const float newerL = lineL[at], olderL = lineL[before];
-            const float newerR = lineR[at], olderR = lineR[before];
-            sumL += newerL + (olderL - newerL) * frac;
-            sumR += newerR + (olderR - newerR) * frac;
+            wowAt[i] = nextWow<M>(s);
+            sumL[i] = sumR[i] = 0.0f;
         }
 
-        lpL = settle(lpL + lpCoef * (sumL / fn - lpL));
-        lpR = settle(lpR + lpCoef * (sumR / fn - lpR));
-        hpL = settle(hpL + hpCoef * (lpL - hpL));
-        hpR = settle(hpR + hpCoef * (lpR - hpR));
-        const float yL = lpL - hpL;
-        const float yR = lpR - hpR;
+        // The heads, linearly interpolated at delay samples behind the write
+        // position: whole samples by truncation, the rest a fraction.
+        for (int h = 0; h < count; ++h)
+        {
+            const float mult = multiples[h];
+            int i = 0;
+            for (; i + 4 <= c; i += 4)
+            {
+                const F4 delay = F4(mult) * (F4(d) + F4::load(wowAt + i));
+                const simd::I4 whole = simd::truncToInt(delay);
+                const F4 frac = delay - simd::toFloat(whole);
+                simd::storeI4(reinterpret_cast<std::uint32_t*>(wholes), whole);
+                const std::uint32_t at =
+                    (write + static_cast<std::uint32_t>(i) - static_cast<std::uint32_t>(wholes[0])) & mask;
+                F4 newerL, olderL, newerR, olderR;
+                if (wholes[1] == wholes[0] && wholes[2] == wholes[0] && wholes[3] == wholes[0] && at >= 1u
+                    && at + 4u <= length)
+                {
+                    // one delay for the four: neighbouring samples of the line
+                    newerL = F4::load(lineL + at);
+                    olderL = F4::load(lineL + at - 1);
+                    newerR = F4::load(lineR + at);
+                    olderR = F4::load(lineR + at - 1);
+                }
+                else
+                {
+                    alignas(16) float nl[4], ol[4], nr[4], orr[4];
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        const std::uint32_t back = static_cast<std::uint32_t>(wholes[j]);
+                        const std::uint32_t pos = write + static_cast<std::uint32_t>(i + j);
+                        const std::uint32_t a = (pos - back) & mask, b = (pos - back - 1u) & mask;
+                        nl[j] = lineL[a];
+                        ol[j] = lineL[b];
+                        nr[j] = lineR[a];
+                        orr[j] = lineR[b];
+                    }
+                    newerL = F4::load(nl);
+                    olderL = F4::load(ol);
+                    newerR = F4::load(nr);
+                    olderR = F4::load(orr);
+                }
+                (F4::load(sumL + i) + (newerL + (olderL - newerL) * frac)).store(sumL + i);
+                (F4::load(sumR + i) + (newerR + (olderR - newerR) * frac)).store(sumR + i);
+            }
+            for (; i < c; ++i)
+            {
+                const float delay = mult * (d + wowAt[i]);
+                const std::int32_t whole = static_cast<std::int32_t>(delay);
+                const float frac = delay - static_cast<float>(whole);
+                const std::uint32_t back = static_cast<std::uint32_t>(whole);
+                const std::uint32_t pos = write + static_cast<std::uint32_t>(i);
+                const std::uint32_t at = (pos - back) & mask, before = (pos - back - 1u) & mask;
+                const float newerL = lineL[at], olderL = lineL[before];
+                const float newerR = lineR[at], olderR = lineR[before];
+                sumL[i] += newerL + (olderL - newerL) * frac;
+                sumR[i] += newerR + (olderR - newerR) * frac;
+            }
+        }
+
+        // feedback tone: a low-pass and a high-pass per side, sample by sample,
+        // the two sides side by side in two lanes (the head average comes first)
+        {
+            int i = 0;
+            for (; i + 4 <= c; i += 4)
+            {
+                (F4::load(sumL + i) / F4(fn)).store(yL + i);
+                (F4::load(sumR + i) / F4(fn)).store(yR + i);
+            }
+            for (; i < c; ++i)
+            {
+                yL[i] = sumL[i] / fn;
+                yR[i] = sumR[i] / fn;
+            }
+            F4 lp = simd::pair(lpL, lpR), hp = simd::pair(hpL, hpR);
+            const F4 c1(lpCoef), c2(hpCoef);
+            for (i = 0; i < c; ++i)
+            {
+                lp = settle(lp + c1 * (simd::pair(yL[i], yR[i]) - lp));
+                hp = settle(hp + c2 * (lp - hp));
+                const F4 y = lp - hp;
+                yL[i] = simd::lane0(y);
+                yR[i] = simd::lane1(y);
+            }
+            lpL = simd::lane0(lp);
+            lpR = simd::lane1(lp);
+            hpL = simd::lane0(hp);
+            hpR = simd::lane1(hp);
+        }
 
         // ping-pong: each side is fed from the other side's repeat
-        const float wl = settle(softClip(tape * (fb * yR + in[i])) / tape);
-        const float wr = settle(softClip(tape * (fb * yL + in[i])) / tape);
-        left.data[write] = wl;
-        right.data[write] = wr;
-        written = std::max(written, std::max(std::fabs(wl), std::fabs(wr)));
-        write = (write + 1u) & mask;
+        int i = 0;
+        for (; i + 4 <= c; i += 4)
+        {
+            const F4 x = F4::load(in + start + i);
+            const F4 l = settle(softClip(F4(tape) * (F4(fb) * F4::load(yR + i) + x)) / F4(tape));
+            const F4 r = settle(softClip(F4(tape) * (F4(fb) * F4::load(yL + i) + x)) / F4(tape));
+            l.store(wl + i);
+            r.store(wr + i);
+            written4 = simd::max(written4, simd::max(simd::abs(l), simd::abs(r)));
+            (F4::load(sumL + i) * F4(headGain)).store(outL + start + i);
+            (F4::load(sumR + i) * F4(headGain)).store(outR + start + i);
+        }
+        float written = 0.0f;
+        for (; i < c; ++i)
+        {
+            wl[i] = settle(softClip(tape * (fb * yR[i] + in[start + i])) / tape);
+            wr[i] = settle(softClip(tape * (fb * yL[i] + in[start + i])) / tape);
+            written = std::max(written, std::max(std::fabs(wl[i]), std::fabs(wr[i])));
+            outL[start + i] = sumL[i] * headGain;
+            outR[start + i] = sumR[i] * headGain;
+        }
+        written4 = simd::max(written4, F4(written));
 
-        outL[i] = sumL * headGain;
-        outR[i] = sumR * headGain;
+        // the chunk's writes, in at most two pieces around the end of the line
+        const std::uint32_t first = std::min(static_cast<std::uint32_t>(c), length - write);
+        std::copy(wl, wl + first, lineL + write);
+        std::copy(wr, wr + first, lineR + write);
+        std::copy(wl + first, wl + c, lineL);
+        std::copy(wr + first, wr + c, lineR);
+        write = (write + static_cast<std::uint32_t>(c)) & mask;
     }
     left.pos = right.pos = write;
-    const bool allZero = written == 0.0f;
+    alignas(16) float w4[4];
+    written4.store(w4);
+    const bool allZero = std::max(std::max(w4[0], w4[1]), std::max(w4[2], w4[3])) == 0.0f;
     left.wrote(static_cast<std::size_t>(n), allZero);
     right.wrote(static_cast<std::size_t>(n), allZero);
 }

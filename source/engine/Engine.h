@@ -41,7 +41,7 @@ public:
     // Pending lead releases are kept in a list reserved up front; see scheduleLeadOff.
     static constexpr std::size_t kLeadOffCapacity = 1024;
 
-    static constexpr const char* kPadNames[kNumPads] = { "MUTE DRUMS", "MUTE ACID", "MUTE BASS", "MUTE LEAD",
+    static constexpr const char* kPadNames[kNumPads] = { "MUTE DRUMS", "MUTE ACID", "MUTE BASS",  "MUTE LEAD",
                                                          "FILL",       "STUTTER",   "BUILD/DROP", "NEXT PHRASE" };
 
     Engine();
@@ -61,7 +61,8 @@ public:
 
     // ---- audio thread (or the thread that drives a private engine) ------
     void prepare(float rate);
-    void process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats, double hostBpm) noexcept;
+    void process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats,
+                 double hostBpm) noexcept;
     void exec(const Command& c) noexcept;
     // Takes the editor's pending switches into params; process() calls it,
     // and the processor calls it before it dispatches a block's live MIDI.

@@ -14,9 +14,12 @@ float toneDecayFor(int mode) noexcept
 {
     switch (mode)
     {
-        case kRubberWah: return 0.28f;
-        case kSlap: return 0.12f;
-        default: return 0.35f;
+        case kRubberWah:
+            return 0.28f;
+        case kSlap:
+            return 0.12f;
+        default:
+            return 0.35f;
     }
 }
 
@@ -31,7 +34,7 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& 
 {
     target = hz;
     parked = false;
-    if (!(legato && gate))
+    if (! (legato && gate))
     {
         freq = target;
         toneRamp.left = 0;

@@ -37,11 +37,16 @@ struct Kit
 
 // GRIT 909, DEEP 808, WARPED, LIVE BREAK, TOY BOX
 constexpr Kit kKits[kNumKits] = {
-    { 0.38f, 46.0f, 0.05f, 4.0f, 0.35f, 1.8f, 0.12f, 0.2f, 0.0f, 0.9f, false, 1.0f, 1.25f, 8000.0f, 120.0f, 540.0f, 0.25f, 0.0f },
-    { 0.9f, 40.0f, 0.09f, 4.0f, 0.35f, 1.2f, 0.12f, 0.16f, 0.0f, 0.9f, false, 1.0f, 1.0f, 8000.0f, 90.0f, 540.0f, 0.25f, 0.0f },
-    { 0.22f, 46.0f, 0.05f, 7.0f, 0.35f, 1.8f, 0.12f, 0.2f, 3200.0f, 0.9f, true, 1.0f, 1.6f, 8000.0f, 120.0f, 540.0f, 0.25f, 0.35f },
-    { 0.38f, 46.0f, 0.05f, 4.0f, 0.6f, 1.2f, 0.18f, 0.26f, 0.0f, 1.1f, false, 1.0f, 1.25f, 8000.0f, 120.0f, 540.0f, 0.25f, 0.0f },
-    { 0.12f, 70.0f, 0.05f, 4.0f, 0.35f, 1.2f, 0.06f, 0.2f, 0.0f, 0.9f, false, 0.6f, 1.25f, 6500.0f, 120.0f, 1320.0f, 0.6f, 0.25f },
+    { 0.38f, 46.0f, 0.05f, 4.0f, 0.35f, 1.8f, 0.12f, 0.2f, 0.0f, 0.9f, false, 1.0f, 1.25f, 8000.0f, 120.0f, 540.0f,
+      0.25f, 0.0f },
+    { 0.9f, 40.0f, 0.09f, 4.0f, 0.35f, 1.2f, 0.12f, 0.16f, 0.0f, 0.9f, false, 1.0f, 1.0f, 8000.0f, 90.0f, 540.0f, 0.25f,
+      0.0f },
+    { 0.22f, 46.0f, 0.05f, 7.0f, 0.35f, 1.8f, 0.12f, 0.2f, 3200.0f, 0.9f, true, 1.0f, 1.6f, 8000.0f, 120.0f, 540.0f,
+      0.25f, 0.35f },
+    { 0.38f, 46.0f, 0.05f, 4.0f, 0.6f, 1.2f, 0.18f, 0.26f, 0.0f, 1.1f, false, 1.0f, 1.25f, 8000.0f, 120.0f, 540.0f,
+      0.25f, 0.0f },
+    { 0.12f, 70.0f, 0.05f, 4.0f, 0.35f, 1.2f, 0.06f, 0.2f, 0.0f, 0.9f, false, 0.6f, 1.25f, 6500.0f, 120.0f, 1320.0f,
+      0.6f, 0.25f },
 };
 
 // Frequencies of the six hat oscillators before the kit's scale (Hz).
@@ -49,7 +54,6 @@ constexpr float kHatRatios[6] = { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f
 
 constexpr float kAttack = 0.0005f;
 constexpr float kMinDecay = 0.002f;
-
 
 const Kit& kitFor(int index) noexcept
 {
@@ -97,7 +101,8 @@ void DrumVoice::trigger(int laneType, float vel, const DrumParams& p, float rate
             click.start(1.0f, kAttack, scaledDecay(d * kit.snareNoiseFactor), rate);
             sweep.start(1.0f, kAttack, 0.03f, rate);
             freq = pitch * (p.snareTone * 90.0f + 160.0f);
-            const float highPass = kit.snareNoiseHighPass > 0.0f ? kit.snareNoiseHighPass : 1800.0f + 2500.0f * p.snareTone;
+            const float highPass =
+                kit.snareNoiseHighPass > 0.0f ? kit.snareNoiseHighPass : 1800.0f + 2500.0f * p.snareTone;
             svf1.set(highPass, 1.25f, rate);
             break;
         }
@@ -456,7 +461,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
 template <typename M>
 float DrumVoice::tickWith(const DrumParams& p) noexcept
 {
-    if (!active)
+    if (! active)
         return 0.0f;
 
     const Kit& kit = kitFor(p.kit);

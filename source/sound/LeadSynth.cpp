@@ -70,7 +70,7 @@ void LeadVoice::updateRateConstants() noexcept
 
 float LeadVoice::tick(const LeadParams& p) noexcept
 {
-    if (!active)
+    if (! active)
         return 0.0f;
 
     updateRateConstants();
@@ -163,7 +163,8 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             const int j = std::min(i + 1, 4);
             const float f = w - static_cast<float>(i);
 
-            const float source = 0.6f * blepSaw(phase1, dt) + 0.4f * blepPulse(phase2, dt, 0.15f) + 0.04f * uniformBipolar(noise);
+            const float source =
+                0.6f * blepSaw(phase1, dt) + 0.4f * blepPulse(phase2, dt, 0.15f) + 0.04f * uniformBipolar(noise);
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dt);
 
@@ -266,7 +267,7 @@ void LeadSynth::prepare(float rate) noexcept
 int LeadSynth::allocate() noexcept
 {
     for (int i = 0; i < kVoices; ++i)
-        if (!voices[i].active)
+        if (! voices[i].active)
             return i;
     const int stolen = roundRobin;
     roundRobin = (roundRobin + 1) % kVoices;

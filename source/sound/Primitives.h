@@ -245,15 +245,14 @@ inline float sinCycles(float x) noexcept
     return std::sin(kTwoPi * x);
 }
 
-
 // Rounding with halves away from zero; the same result as std::round, zero signs
 // included, without a library call.
 inline float roundHalfAway(float x) noexcept
 {
-    if (!(std::fabs(x) < 8388608.0f))
+    if (! (std::fabs(x) < 8388608.0f))
         return x; // 2^23 and beyond every float is whole (infinities and NaN pass through)
     const float whole = std::copysign(static_cast<float>(static_cast<std::int32_t>(x)), x); // toward zero
-    const float rest = x - whole; // exact
+    const float rest = x - whole;                                                           // exact
     if (rest >= 0.5f)
         return whole + 1.0f;
     if (rest <= -0.5f)

@@ -104,7 +104,11 @@ TEST(BassVoice, EnvelopeTimesDependOnTheSound)
     {
         int mode;
         float toneDecay, pitchDecay;
-    } cases[] = { { vlk::kSub, 0.35f, 0.03f }, { vlk::kReese, 0.35f, 0.03f }, { vlk::kRubberWah, 0.28f, 0.09f }, { vlk::kSlap, 0.12f, 0.03f }, { vlk::kFmBass, 0.35f, 0.03f } };
+    } cases[] = { { vlk::kSub, 0.35f, 0.03f },
+                  { vlk::kReese, 0.35f, 0.03f },
+                  { vlk::kRubberWah, 0.28f, 0.09f },
+                  { vlk::kSlap, 0.12f, 0.03f },
+                  { vlk::kFmBass, 0.35f, 0.03f } };
     for (const auto& c : cases)
     {
         BassParams p;

@@ -26,7 +26,6 @@ enum Kit
     ToyBox
 };
 
-
 // Number of ticks a fresh hit stays active, and its samples.
 int activeTicks(DrumVoice& v, const DrumParams& p, std::vector<float>* out = nullptr)
 {
@@ -72,31 +71,30 @@ TEST_P(DrumVoiceLength, TurnsItselfOffAfterItsEnvelope)
     EXPECT_EQ(v.tick(p), 0.0f); // silent once off
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Recipes, DrumVoiceLength,
-    ::testing::Values(
-        // kick: (kickDecay x 1.4 + 0.4) x kit factor, drumDecay not used
-        LengthCase { kKick, Grit909, 0.5f, 0.0008f, 0.418f, 48000.0f },
-        LengthCase { kKick, Deep808, 0.0f, 0.0008f, 0.99f, 44100.0f },
-        LengthCase { kKick, ToyBox, 1.0f, 0.0008f, 0.132f, 48000.0f },
-        // snare body: d x body factor, d = drumDecay x 1.3 + 0.35
-        LengthCase { kSnare, Grit909, 0.5f, 0.0005f, 0.12f, 48000.0f },
-        LengthCase { kSnare, LiveBreak, 1.0f, 0.0005f, 0.297f, 96000.0f },
-        LengthCase { kSnare, ToyBox, 0.0f, 0.0005f, 0.021f, 48000.0f },
-        LengthCase { kClap, Grit909, 0.5f, 0.0005f, 0.22f, 48000.0f },
-        LengthCase { kClap, Grit909, 0.0f, 0.0005f, 0.077f, 22050.0f },
-        // hats: closed decays far sooner than open; TOY BOX shortens both
-        LengthCase { kClosedHat, Grit909, 0.5f, 0.0005f, 0.065f, 48000.0f },
-        LengthCase { kClosedHat, ToyBox, 0.5f, 0.0005f, 0.039f, 48000.0f },
-        LengthCase { kOpenHat, Grit909, 0.5f, 0.0005f, 0.43f, 48000.0f },
-        LengthCase { kOpenHat, Deep808, 1.0f, 0.0005f, 0.7095f, 44100.0f },
-        LengthCase { kLowTom, Grit909, 0.5f, 0.0005f, 0.32f, 48000.0f },
-        LengthCase { kRim, Warped, 1.0f, 0.0005f, 0.03f, 192000.0f }, // fixed, drumDecay not used
-        LengthCase { kCowbell, Grit909, 0.5f, 0.0005f, 0.25f, 48000.0f },
-        LengthCase { kCowbell, ToyBox, 0.5f, 0.0005f, 0.6f, 48000.0f },
-        // a drumDecay below the knob's range drives the decay negative: the floor keeps 2 ms
-        LengthCase { kSnare, Grit909, -1.0f, 0.0005f, 0.002f, 48000.0f },
-        LengthCase { kCowbell, Grit909, -5.0f, 0.0005f, 0.002f, 44100.0f }));
+INSTANTIATE_TEST_SUITE_P(Recipes, DrumVoiceLength,
+                         ::testing::Values(
+                             // kick: (kickDecay x 1.4 + 0.4) x kit factor, drumDecay not used
+                             LengthCase { kKick, Grit909, 0.5f, 0.0008f, 0.418f, 48000.0f },
+                             LengthCase { kKick, Deep808, 0.0f, 0.0008f, 0.99f, 44100.0f },
+                             LengthCase { kKick, ToyBox, 1.0f, 0.0008f, 0.132f, 48000.0f },
+                             // snare body: d x body factor, d = drumDecay x 1.3 + 0.35
+                             LengthCase { kSnare, Grit909, 0.5f, 0.0005f, 0.12f, 48000.0f },
+                             LengthCase { kSnare, LiveBreak, 1.0f, 0.0005f, 0.297f, 96000.0f },
+                             LengthCase { kSnare, ToyBox, 0.0f, 0.0005f, 0.021f, 48000.0f },
+                             LengthCase { kClap, Grit909, 0.5f, 0.0005f, 0.22f, 48000.0f },
+                             LengthCase { kClap, Grit909, 0.0f, 0.0005f, 0.077f, 22050.0f },
+                             // hats: closed decays far sooner than open; TOY BOX shortens both
+                             LengthCase { kClosedHat, Grit909, 0.5f, 0.0005f, 0.065f, 48000.0f },
+                             LengthCase { kClosedHat, ToyBox, 0.5f, 0.0005f, 0.039f, 48000.0f },
+                             LengthCase { kOpenHat, Grit909, 0.5f, 0.0005f, 0.43f, 48000.0f },
+                             LengthCase { kOpenHat, Deep808, 1.0f, 0.0005f, 0.7095f, 44100.0f },
+                             LengthCase { kLowTom, Grit909, 0.5f, 0.0005f, 0.32f, 48000.0f },
+                             LengthCase { kRim, Warped, 1.0f, 0.0005f, 0.03f, 192000.0f }, // fixed, drumDecay not used
+                             LengthCase { kCowbell, Grit909, 0.5f, 0.0005f, 0.25f, 48000.0f },
+                             LengthCase { kCowbell, ToyBox, 0.5f, 0.0005f, 0.6f, 48000.0f },
+                             // a drumDecay below the knob's range drives the decay negative: the floor keeps 2 ms
+                             LengthCase { kSnare, Grit909, -1.0f, 0.0005f, 0.002f, 48000.0f },
+                             LengthCase { kCowbell, Grit909, -5.0f, 0.0005f, 0.002f, 44100.0f }));
 
 TEST(DrumVoice, ClapLastsItsThirtyThreeMillisecondBurstsEvenWhenItsEnvelopeDiesFirst)
 {
@@ -150,7 +148,11 @@ TEST(DrumVoice, PitchFollowsDrumPitchAndOffsetInOctaves)
     const struct
     {
         float drumPitch, offset, ratio;
-    } cases[] = { { 0.0f, 0.0f, 1.0f }, { 12.0f, 0.0f, 2.0f }, { -12.0f, 0.0f, 0.5f }, { 0.0f, 0.01f, 1.00695555f }, { 6.0f, -0.5f, 1.0f } };
+    } cases[] = { { 0.0f, 0.0f, 1.0f },
+                  { 12.0f, 0.0f, 2.0f },
+                  { -12.0f, 0.0f, 0.5f },
+                  { 0.0f, 0.01f, 1.00695555f },
+                  { 6.0f, -0.5f, 1.0f } };
     for (const auto& c : cases)
     {
         DrumParams p;
@@ -192,7 +194,7 @@ TEST_P(DrumVoiceCrush, HoldsAndQuantisesEachValue)
     for (int i = first + 1; i < static_cast<int>(out.size()); ++i)
     {
         const bool boundary = (i - first) % c.run == 0;
-        if (!boundary)
+        if (! boundary)
             ASSERT_EQ(out[static_cast<std::size_t>(i)], out[static_cast<std::size_t>(i - 1)]) << "sample " << i;
         else
         {
@@ -211,12 +213,12 @@ TEST_P(DrumVoiceCrush, HoldsAndQuantisesEachValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kits, DrumVoiceCrush,
-                         ::testing::Values(CrushCase { Grit909, 0.0f, 1, 0.0f },             // no crush at all
-                                           CrushCase { Warped, 0.0f, 3, 461.3739f },        // kit adds 0.35: 2^8.85
-                                           CrushCase { ToyBox, 0.0f, 2, 861.0779f },        // kit adds 0.25: 2^9.75
-                                           CrushCase { Grit909, 0.5f, 7, 181.0193f },       // 2^7.5
-                                           CrushCase { Grit909, 1.0f, 25, 8.0f },           // 2^3
-                                           CrushCase { Grit909, 0.01f, 1, 0.0f }));         // at the threshold: off
+                         ::testing::Values(CrushCase { Grit909, 0.0f, 1, 0.0f },      // no crush at all
+                                           CrushCase { Warped, 0.0f, 3, 461.3739f },  // kit adds 0.35: 2^8.85
+                                           CrushCase { ToyBox, 0.0f, 2, 861.0779f },  // kit adds 0.25: 2^9.75
+                                           CrushCase { Grit909, 0.5f, 7, 181.0193f }, // 2^7.5
+                                           CrushCase { Grit909, 1.0f, 25, 8.0f },     // 2^3
+                                           CrushCase { Grit909, 0.01f, 1, 0.0f }));   // at the threshold: off
 
 TEST(DrumVoice, HatsStartFromFreshRandomPhasesOnEveryHit)
 {

@@ -135,8 +135,8 @@ TEST(LeadSynth, EnvelopeTimesComeFromTheSoundAtNoteStart)
     {
         int mode;
         float attack, decay, sustain, release;
-    } cases[] = { { vlk::kVelvetEp, 0.002f, 1.2f, 0.25f, 0.75f },   { vlk::kAnalogHaze, 0.35f, 0.8f, 0.85f, 1.6f },
-                  { vlk::kVoxFormant, 0.08f, 0.3f, 0.85f, 0.55f },  { vlk::kMusicBox, 0.001f, 0.9f, 0.0f, 0.4f },
+    } cases[] = { { vlk::kVelvetEp, 0.002f, 1.2f, 0.25f, 0.75f },    { vlk::kAnalogHaze, 0.35f, 0.8f, 0.85f, 1.6f },
+                  { vlk::kVoxFormant, 0.08f, 0.3f, 0.85f, 0.55f },   { vlk::kMusicBox, 0.001f, 0.9f, 0.0f, 0.4f },
                   { vlk::kBrainSquare, 0.003f, 0.25f, 0.6f, 0.28f }, { vlk::kRaveStab, 0.001f, 0.22f, 0.0f, 0.15f },
                   { vlk::kGlassBell, 0.001f, 1.6f, 0.0f, 0.8f } };
     for (const auto& c : cases)

@@ -103,8 +103,11 @@ TEST(MixBus, BuffersAreSizedForTheSampleRate)
     {
         float rate;
         std::size_t echo, stutter;
-    } cases[] = { { 22050.0f, 262144, 88200 },    { 44100.0f, 524288, 176400 },   { 48000.0f, 524288, 192000 },
-                  { 96000.0f, 1048576, 384000 }, { 192000.0f, 2097152, 768000 } };
+    } cases[] = { { 22050.0f, 262144, 88200 },
+                  { 44100.0f, 524288, 176400 },
+                  { 48000.0f, 524288, 192000 },
+                  { 96000.0f, 1048576, 384000 },
+                  { 192000.0f, 2097152, 768000 } };
     for (const auto& c : cases)
     {
         MixBus bus;
@@ -137,11 +140,10 @@ TEST(MixBus, EchoDelayFollowsTempoAndStaysInsideTheBuffer)
     {
         float rate, bpm, echoTime, expected;
     } cases[] = {
-        { 48000.0f, 120.0f, 0.375f, 9000.0f }, // 187.5 ms
-        { 44100.0f, 90.0f, 1.0f, 29400.0f },
-        { 48000.0f, 20.0f, 0.125f, 12000.0f }, // below 30 bpm counts as 30
-        { 48000.0f, 10000.0f, 0.125f, 64.0f }, // never shorter than 64 samples
-        { 43000.0f, 30.0f, 1.0f, 81920.0f },   // N / 3.2 with N = 2^18
+        { 48000.0f, 120.0f, 0.375f, 9000.0f },                                        // 187.5 ms
+        { 44100.0f, 90.0f, 1.0f, 29400.0f },   { 48000.0f, 20.0f, 0.125f, 12000.0f }, // below 30 bpm counts as 30
+        { 48000.0f, 10000.0f, 0.125f, 64.0f },                                        // never shorter than 64 samples
+        { 43000.0f, 30.0f, 1.0f, 81920.0f },                                          // N / 3.2 with N = 2^18
     };
     for (const auto& c : cases)
     {
@@ -186,17 +188,16 @@ TEST_P(MixBusEchoHeads, ImpulseRepeatsOncePerActiveHead)
     EXPECT_EQ(out.left, out.right); // a mono send echoes the same on both sides
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heads, MixBusEchoHeads,
-    ::testing::Values(HeadsCase { 0, 0.0f, { 9000 } },                       // DIGITAL
-                      HeadsCase { 0, 1.0f, { 9000 } },                       // DIGITAL never wows
-                      HeadsCase { 1, 0.0f, { 9000 } },                       // H1
-                      HeadsCase { 2, 0.0f, { 18000 } },                      // H2
-                      HeadsCase { 3, 0.0f, { 9000, 18000 } },                // H1+2
-                      HeadsCase { 4, 0.0f, { 27000 } },                      // H3
-                      HeadsCase { 5, 0.0f, { 9000, 27000 } },                // H1+3
-                      HeadsCase { 6, 0.0f, { 18000, 27000 } },               // H2+3
-                      HeadsCase { 7, 0.0f, { 9000, 18000, 27000 } }));       // ALL
+INSTANTIATE_TEST_SUITE_P(Heads, MixBusEchoHeads,
+                         ::testing::Values(HeadsCase { 0, 0.0f, { 9000 } },                 // DIGITAL
+                                           HeadsCase { 0, 1.0f, { 9000 } },                 // DIGITAL never wows
+                                           HeadsCase { 1, 0.0f, { 9000 } },                 // H1
+                                           HeadsCase { 2, 0.0f, { 18000 } },                // H2
+                                           HeadsCase { 3, 0.0f, { 9000, 18000 } },          // H1+2
+                                           HeadsCase { 4, 0.0f, { 27000 } },                // H3
+                                           HeadsCase { 5, 0.0f, { 9000, 27000 } },          // H1+3
+                                           HeadsCase { 6, 0.0f, { 18000, 27000 } },         // H2+3
+                                           HeadsCase { 7, 0.0f, { 9000, 18000, 27000 } })); // ALL
 
 TEST(MixBus, TapeWowMovesTheRepeat)
 {
@@ -244,7 +245,8 @@ TEST(MixBus, DjFilterIsBypassedCloseToTheCentre)
     {
         float filter;
         bool bypassed;
-    } cases[] = { { -0.02f, true }, { -0.01f, true }, { 0.015f, true }, { 0.02f, true }, { -0.0201f, false }, { 0.021f, false } };
+    } cases[] = { { -0.02f, true }, { -0.01f, true },    { 0.015f, true },
+                  { 0.02f, true },  { -0.0201f, false }, { 0.021f, false } };
 
     auto run = [](float filter) {
         MixBus bus;
@@ -272,13 +274,10 @@ TEST(MixBus, DjFilterIsLowPassBelowAndHighPassAboveTheCentre)
         double hz;
         bool passes;
     } cases[] = {
-        { -1.0f, 1000.0, false }, // low-pass at 39 Hz
-        { -1.0f, 30.0, true },
-        { -0.5f, 200.0, true }, // 20000 x 2^-4.5 = 884 Hz
-        { -0.5f, 8000.0, false },
-        { 1.0f, 1000.0, false }, // high-pass at 10240 Hz
-        { 1.0f, 16000.0, true },
-        { 0.5f, 50.0, false }, // 20 x 2^4.5 = 453 Hz
+        { -1.0f, 1000.0, false },                          // low-pass at 39 Hz
+        { -1.0f, 30.0, true },    { -0.5f, 200.0, true },  // 20000 x 2^-4.5 = 884 Hz
+        { -0.5f, 8000.0, false }, { 1.0f, 1000.0, false }, // high-pass at 10240 Hz
+        { 1.0f, 16000.0, true },  { 0.5f, 50.0, false },   // 20 x 2^4.5 = 453 Hz
         { 0.5f, 3000.0, true },
     };
     for (const auto& c : cases)
@@ -389,7 +388,8 @@ TEST(MixBus, StutterLoopsTheMostRecentAudio)
     auto mismatch = [&](int period) {
         double worst = 0.0;
         for (int i = 15000; i < 27000; ++i)
-            worst = std::max(worst, std::fabs(static_cast<double>(looped[static_cast<std::size_t>(i)]) - looped[static_cast<std::size_t>(i + period)]));
+            worst = std::max(worst, std::fabs(static_cast<double>(looped[static_cast<std::size_t>(i)])
+                                              - looped[static_cast<std::size_t>(i + period)]));
         return worst;
     };
     EXPECT_LT(mismatch(12000), 1e-3);

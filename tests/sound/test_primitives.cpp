@@ -92,8 +92,8 @@ TEST(SoundEnv, RetriggerRisesFromTheCurrentLevel)
 
 TEST(SoundEnv, PrecomputedDecayFactorGivesTheSameSamplesAsThePerSampleFormula)
 {
-    for (const DecayCase c : { DecayCase { 0.002f, 22050.0f }, DecayCase { 0.0735f, 44100.0f }, DecayCase { 1.6f, 48000.0f },
-                               DecayCase { 0.35f, 192000.0f } })
+    for (const DecayCase c : { DecayCase { 0.002f, 22050.0f }, DecayCase { 0.0735f, 44100.0f },
+                               DecayCase { 1.6f, 48000.0f }, DecayCase { 0.35f, 192000.0f } })
     {
         Env e;
         e.level = 1.0f;
@@ -241,7 +241,7 @@ TEST(SoundOnePole, RememberedCoefficientEqualsAFreshOneAndFollowsItsInputs)
     const struct
     {
         float hz, rate;
-    } asks[] = { { 40.0f, 48000.0f }, { 40.0f, 48000.0f }, { 3500.0f, 48000.0f }, { 3500.0f, 22050.0f },
+    } asks[] = { { 40.0f, 48000.0f },   { 40.0f, 48000.0f },  { 3500.0f, 48000.0f },  { 3500.0f, 22050.0f },
                  { 3500.0f, 22050.0f }, { 15.0f, 192000.0f }, { 30000.0f, 44100.0f }, { 40.0f, 48000.0f } };
     for (const auto& a : asks)
     {
@@ -259,17 +259,17 @@ TEST(SoundSoftClip, CurveValues)
     const struct
     {
         float x, y;
-    } cases[] = { { 0.0f, 0.0f },       { 1.0f, 28.0f / 36.0f }, { -1.0f, -28.0f / 36.0f }, { 3.0f, 1.0f },
-                  { -3.0f, -1.0f },     { 2.999f, 1.0f },        { 7.0f, 1.0f },            { -1.0e30f, -1.0f },
-                  { 0.001f, 0.001f } };
+    } cases[] = { { 0.0f, 0.0f }, { 1.0f, 28.0f / 36.0f }, { -1.0f, -28.0f / 36.0f },
+                  { 3.0f, 1.0f }, { -3.0f, -1.0f },        { 2.999f, 1.0f },
+                  { 7.0f, 1.0f }, { -1.0e30f, -1.0f },     { 0.001f, 0.001f } };
     for (const auto& c : cases)
         EXPECT_NEAR(vlk::softClip(c.x), c.y, 1e-6f) << c.x;
 }
 
 TEST(SoundRound, HalvesGoAwayFromZeroLikeTheLibrary)
 {
-    const float values[] = { 0.0f,  -0.0f,  0.3f,    -0.3f,   0.5f,      -0.5f,      1.5f,   -1.5f,  2.5f,
-                             -2.5f, 2.49f,  -2.51f,  1e7f,    -8388607.5f, 8388608.0f, 3e9f, 0.4999999f, -0.5000001f };
+    const float values[] = { 0.0f,  -0.0f, 0.3f,   -0.3f, 0.5f,        -0.5f,      1.5f, -1.5f,      2.5f,
+                             -2.5f, 2.49f, -2.51f, 1e7f,  -8388607.5f, 8388608.0f, 3e9f, 0.4999999f, -0.5000001f };
     for (const float v : values)
     {
         const float expected = std::round(v);
@@ -292,9 +292,12 @@ float naive(Shape s, float t)
 {
     switch (s)
     {
-        case Shape::Saw: return 2.0f * t - 1.0f;
-        case Shape::Square: return t < 0.5f ? 1.0f : -1.0f;
-        case Shape::Pulse35: return t < 0.35f ? 1.0f : -1.0f;
+        case Shape::Saw:
+            return 2.0f * t - 1.0f;
+        case Shape::Square:
+            return t < 0.5f ? 1.0f : -1.0f;
+        case Shape::Pulse35:
+            return t < 0.35f ? 1.0f : -1.0f;
     }
     return 0.0f;
 }
@@ -303,9 +306,12 @@ float blep(Shape s, float t, float dt)
 {
     switch (s)
     {
-        case Shape::Saw: return vlk::blepSaw(t, dt);
-        case Shape::Square: return vlk::blepSquare(t, dt);
-        case Shape::Pulse35: return vlk::blepPulse(t, dt, 0.35f);
+        case Shape::Saw:
+            return vlk::blepSaw(t, dt);
+        case Shape::Square:
+            return vlk::blepSquare(t, dt);
+        case Shape::Pulse35:
+            return vlk::blepPulse(t, dt, 0.35f);
     }
     return 0.0f;
 }

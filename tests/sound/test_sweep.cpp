@@ -46,7 +46,8 @@ float hz(int note, float tune)
 // Rows the sound code never reads: the generator's and the keyboard's.
 bool soundReads(const ParamDef& row)
 {
-    for (const char* id : { "styleA", "styleB", "fusion", "chaos", "mood", "key", "swing", "density", "playTarget", "scaleLock" })
+    for (const char* id :
+         { "styleA", "styleB", "fusion", "chaos", "mood", "key", "swing", "density", "playTarget", "scaleLock" })
         if (std::strcmp(row.id, id) == 0)
             return false;
     return true;
@@ -65,7 +66,7 @@ std::vector<Case> parameterCases()
     for (int i = 0; i < kNumParams; ++i)
     {
         const ParamDef& row = kParams[i];
-        if (!soundReads(row))
+        if (! soundReads(row))
             continue;
         if (row.kind == ParamKind::Float)
         {
@@ -75,7 +76,8 @@ std::vector<Case> parameterCases()
         else
         {
             for (int v = static_cast<int>(row.min); v <= static_cast<int>(row.max); ++v)
-                cases.push_back({ std::string(row.id) + " " + std::to_string(v), [&row, v](Params& p) { row.setter(p, static_cast<float>(v)); }, 0.03 });
+                cases.push_back({ std::string(row.id) + " " + std::to_string(v),
+                                  [&row, v](Params& p) { row.setter(p, static_cast<float>(v)); }, 0.03 });
         }
     }
     cases.push_back({ "bend down", [](Params& p) { p.lead.bend = -1.0f; }, 0.03 });
@@ -151,7 +153,8 @@ struct Rig
                 if (lane == 3)
                     drums[4].active = false; // the closed hat chokes the open hat
                 if ((s + lane) % 3 != 2)
-                    drums[lane].trigger(lane, (s + lane) % 4 == 0 ? 1.0f : 0.7f, p.drum, rate, (uniform() - 0.5f) * 0.02f);
+                    drums[lane].trigger(lane, (s + lane) % 4 == 0 ? 1.0f : 0.7f, p.drum, rate,
+                                        (uniform() - 0.5f) * 0.02f);
             }
             const int note = kNotes[s % 9];
             acid.noteOn(hz(note, p.acid.acidTune), s % 4 == 1, s % 3 == 0, p.acid);
@@ -182,7 +185,7 @@ struct Rig
 
     void check(bool ok, const std::string& what, float value)
     {
-        if (!ok && failure.empty())
+        if (! ok && failure.empty())
         {
             std::ostringstream m;
             m << what << " = " << value << " at sample " << clock;
@@ -294,7 +297,7 @@ struct Rig
             lookSvf(v.formant3, n + " formant3");
             look(v.held, n + " held");
         }
-        if (!bus.denormalFree())
+        if (! bus.denormalFree())
             found.push_back("mix bus");
         return found;
     }

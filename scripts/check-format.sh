@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks that the C++ lines this branch changed follow .clang-format: against
-# the merge base with main, or against the previous commit when there is none.
-# Only changed lines are looked at, so a small edit in a shared file never asks
-# for the whole file to be reformatted. Exits non-zero and prints the needed
-# changes when a line is off; `git clang-format <base>` applies them.
+# Checks that every C++ file this branch changed follows .clang-format as a
+# whole: files changed against the merge base with main, or against the
+# previous commit when there is none. The whole tree is kept in the house
+# style, so a changed file is checked from top to bottom. Exits non-zero and
+# prints the needed changes when a file is off; `clang-format -i FILE`
+# applies them.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,8 +14,8 @@ if ! git rev-parse --git-dir >/dev/null 2>&1; then
     echo "format: not a git checkout; nothing to compare with"
     exit 0
 fi
-if ! command -v git-clang-format >/dev/null 2>&1; then
-    echo "format: git-clang-format is missing (Debian package clang-format; scripts/deps.sh installs it)" >&2
+if ! command -v clang-format >/dev/null 2>&1; then
+    echo "format: clang-format is missing (Debian package clang-format; scripts/deps.sh installs it)" >&2
     exit 1
 fi
 
@@ -33,11 +34,24 @@ if [ -z "$base" ]; then
     exit 0
 fi
 
-changes="$(git clang-format --diff --extensions cpp,h "$base" -- source tests bench tools || true)"
-if printf '%s\n' "$changes" | grep -q '^diff --git'; then
-    printf '%s\n' "$changes"
-    echo "format: the lines above, changed since $(git rev-parse --short "$base"), are not in the house style;" >&2
-    echo "format: run  git clang-format $(git rev-parse --short "$base")  to apply it" >&2
+mapfile -t files < <(git diff --name-only --diff-filter=ACMR "$base" -- source tests bench tools \
+    | grep -E '\.(cpp|h)$' || true)
+if [ "${#files[@]}" -eq 0 ]; then
+    echo "format: no C++ file changed since $(git rev-parse --short "$base")"
+    exit 0
+fi
+
+off=()
+for file in "${files[@]}"; do
+    if ! clang-format --dry-run --Werror "$file" >/dev/null 2>&1; then
+        off+=("$file")
+        clang-format "$file" | diff -u --label "$file" --label "$file (house style)" "$file" - || true
+    fi
+done
+if [ "${#off[@]}" -gt 0 ]; then
+    echo "format: ${#off[@]} of ${#files[@]} files changed since $(git rev-parse --short "$base") are not in the house style:" >&2
+    printf 'format:   %s\n' "${off[@]}" >&2
+    echo "format: run  clang-format -i FILE  to apply it" >&2
     exit 1
 fi
-echo "format: every C++ line changed since $(git rev-parse --short "$base") follows .clang-format"
+echo "format: all ${#files[@]} C++ files changed since $(git rev-parse --short "$base") follow .clang-format"

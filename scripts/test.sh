@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of the C++ lines this branch
+# Installs what is missing, checks the formatting of the C++ files this branch
 # changed, builds Velkor with its tests and benchmarks (Release, in build/),
 # runs every test -- including the host test that loads
 # the built VST3 and LV2 binaries and the stand-alone smoke test -- then
@@ -49,7 +49,7 @@ stage "Checking system packages"
 export CCACHE_BASEDIR="$root"
 
 # ---- the house style, on the C++ lines this branch changed --------------------
-stage "Checking the formatting of changed lines"
+stage "Checking the formatting of changed files"
 run_tests "formatting" "$root/scripts/check-format.sh"
 
 # ---- Release: every test, the built plug-in binaries included -------------

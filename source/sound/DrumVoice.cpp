@@ -203,7 +203,7 @@ using simd::F4;
 // (they top out near 2.6 kHz), so one subtraction wraps every phase.
 struct HatBank
 {
-    F4 t0, t1, d0, d1, inv0, inv1, keep1;
+    F4 t0, t1, d0, d1, inv0, inv1, keep1, edge0, edge1;
 
     static F4 blep(F4 u, F4 dt, F4 inv)
     {
@@ -233,14 +233,22 @@ struct HatBank
         inv0 = F4(1.0f) / d0;
         inv1 = F4(1.0f) / d1;
         keep1 = F4::load(k1);
+        edge0 = edgeThreshold(d0);
+        edge1 = edgeThreshold(d1);
     }
 
-    // Within dt of an edge (before or after a jump at 0 or 1/2) a lane needs its correction.
-    static simd::M4 nearEdge(F4 t, F4 dt)
+    // Within dt of an edge (before or after a jump at 0 or 1/2) a lane needs its
+    // correction. The test is on the distance to the nearest edge,
+    // 1/4 - | |t - 1/2| - 1/4 |, against dt less a margin: a few flops cheaper
+    // than testing each side of both edges. The margin (1e-6 cycles, far above the
+    // few 1e-8 the roundings here and in blep's own tests can shift a phase by) only
+    // lets in extra samples, where the corrections come out exactly zero, so the
+    // output is the same to the bit.
+    static F4 edgeThreshold(F4 dt) { return F4(0.25f) - dt - F4(1e-6f); }
+    static simd::M4 nearEdge(F4 t, F4 threshold)
     {
-        const F4 u = wrapUp(t + F4(0.5f));
-        const F4 far = F4(1.0f) - dt;
-        return (t < dt) | (t > far) | (u < dt) | (u > far);
+        const F4 quarter(0.25f);
+        return simd::abs(simd::abs(t - F4(0.5f)) - quarter) > threshold;
     }
 
     float next()
@@ -248,8 +256,8 @@ struct HatBank
         // Most samples lie between edges, where a band-limited square is a plain one.
         const F4 level0 = simd::select(t0 < F4(0.5f), F4(1.0f), F4(-1.0f));
         const F4 level1 = simd::select(t1 < F4(0.5f), F4(1.0f), F4(-1.0f));
-        const F4 s0 = simd::any(nearEdge(t0, d0)) ? squares(t0, d0, inv0) : level0;
-        const F4 s1 = simd::any(nearEdge(t1, d1) & simd::maskFromBits(3)) ? squares(t1, d1, inv1) : level1;
+        const F4 s0 = simd::any(nearEdge(t0, edge0)) ? squares(t0, d0, inv0) : level0;
+        const F4 s1 = simd::any(nearEdge(t1, edge1) & simd::maskFromBits(3)) ? squares(t1, d1, inv1) : level1;
         const F4 s = s0 + s1 * keep1;
         t0 = wrapUp(t0 + d0);
         t1 = wrapUp(t1 + d1);

@@ -198,6 +198,13 @@ struct EnvRun
 
 using simd::F4;
 
+// uniformBipolar with one multiplication fewer: the top 24 bits times 2^-23 is
+// the same float as times 2^-24 then 2 (both scalings by powers of two are exact).
+inline float noiseBipolar(std::uint32_t& x) noexcept
+{
+    return static_cast<float>(xorshift32(x) >> 8) * (1.0f / 8388608.0f) - 1.0f;
+}
+
 // The six hat oscillators as two groups of four (the last two lanes idle):
 // blepSquare without branches. The hats stay far below a cycle per sample
 // (they top out near 2.6 kHz), so one subtraction wraps every phase.
@@ -336,17 +343,26 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
         };
 
         // Runs `body` (the lane's sample, given the amp level) until n samples or the voice ends.
+        // Each sample is an amp step, the body, then the end check (amp idle and no
+        // clap burst left) as in tickWith. Most samples are in the amp's decay and
+        // stay above its floor: they take one test; the rest take the whole step,
+        // with the previous sample's end check ahead of it (the stage changes only
+        // in the step, the bursts only in the body).
         auto run = [&](auto body) {
             for (int i = 0; i < n; ++i)
             {
-                a.step();
-                out[i] += finish(body(a.level));
-                if (a.stage == 0 && bursts == 0)
+                if (a.stage == 2 && a.level * a.factor >= 1e-5f)
+                    a.level *= a.factor;
+                else
                 {
-                    active = false;
-                    break;
+                    if (a.stage == 0 && bursts == 0)
+                        break;
+                    a.step();
                 }
+                out[i] += finish(body(a.level));
             }
+            if (a.stage == 0 && bursts == 0)
+                active = false;
         };
 
         switch (type)
@@ -361,7 +377,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                     const float sine = M::sin2pi(ph);
                     ph = wrapPhase(ph + inc);
                     cl.step();
-                    const float xx = (1.6f * sine + uniformBipolar(x) * cl.level) * drive;
+                    const float xx = (1.6f * sine + noiseBipolar(x) * cl.level) * drive;
                     return level * softClip(xx);
                 });
                 sw.store(sweep);
@@ -378,7 +394,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                     const float body = 0.6f * M::sin2pi(ph) + 0.25f * (4.0f * std::fabs(ph2 - 0.5f) - 1.0f);
                     ph = wrapPhase(ph + hz * (1.0f + 0.6f * sw.level) / sr);
                     ph2 = wrapPhase(ph2 + 1.48f * hz / sr);
-                    const float high = f1.process(uniformBipolar(x)).high;
+                    const float high = f1.process(noiseBipolar(x)).high;
                     cl.step();
                     float y = level * body + cl.level * high * gain;
                     if (saturates)
@@ -399,7 +415,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                         if (clapSeconds > 0.033f)
                             bursts = 0;
                     }
-                    return 2.2f * e * f1.process(uniformBipolar(x)).band;
+                    return 2.2f * e * f1.process(noiseBipolar(x)).band;
                 });
                 break;
             case kClosedHat:
@@ -408,7 +424,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                 HatBank bank(hatPhase, hatDt);
                 run([&](float level) {
                     const float sum = bank.next();
-                    const float xx = 0.25f * sum + 0.15f * uniformBipolar(x);
+                    const float xx = 0.25f * sum + 0.15f * noiseBipolar(x);
                     const float band = f1.process(xx).band;
                     return 1.6f * level * f2.process(band).high;
                 });
@@ -431,7 +447,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
             {
                 const float dt = hz / sr;
                 run([&](float level) {
-                    const float xx = blepSquare(ph, dt) + 0.4f * uniformBipolar(x);
+                    const float xx = blepSquare(ph, dt) + 0.4f * noiseBipolar(x);
                     ph = wrapPhase(ph + dt);
                     return 2.5f * level * f1.process(xx).band;
                 });

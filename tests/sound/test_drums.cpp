@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -255,6 +256,68 @@ TEST(DrumVoice, ForeignLaneAndKitNumbersStayInBounds)
                 ASSERT_TRUE(std::isfinite(v.tick(p)));
         }
     }
+}
+
+// The fast path keeps the amp's decay and the end check in lines that run on
+// across calls, so how the engine cuts a hit into runs must change no sample of
+// it nor the sample it ends on; with runs of one it ends where tick does.
+TEST(DrumVoice, FastRunLengthChangesNoSampleNorTheEnd)
+{
+    constexpr int kSecond = 6000;             // the retrigger, 125 ms in
+    constexpr int kLength = kSecond + 130000; // the longest hit here lasts 2.5 s
+    // samples, and the first sample after the voice turned itself off (-1: still on)
+    auto render = [](int lane, const DrumParams& p, int run, int& endedAt) {
+        DrumVoice v;
+        std::vector<float> out(kLength);
+        endedAt = -1;
+        for (int done = 0; done < kLength; done += run)
+        {
+            if (done < run || (done >= kSecond && done < kSecond + run)) // the second retriggers a live voice
+                v.trigger(lane, 0.9f, p, 48000.0f, 0.0f);
+            const int n = std::min(run, kLength - done);
+            v.render<vlk::FastMaths>(out.data() + done, n, p);
+            if (v.active)
+                endedAt = -1;
+            else if (endedAt < 0)
+                endedAt = done + n;
+        }
+        return out;
+    };
+    struct Setting
+    {
+        float drumDecay, drumCrush;
+    };
+    // ordinary, crushed, and a 2 ms amp that dies long before a clap's bursts end
+    for (const Setting setting : { Setting { 0.5f, 0.0f }, Setting { 0.7f, 0.4f }, Setting { -5.0f, 0.0f } })
+        for (int kit = Grit909; kit <= ToyBox; ++kit)
+            for (int lane : { kKick, kSnare, kClap, kClosedHat, kOpenHat, kLowTom, kRim, kCowbell })
+            {
+                DrumParams p;
+                p.kit = kit;
+                p.drumDecay = setting.drumDecay;
+                p.drumCrush = setting.drumCrush;
+                int singleEnd = 0;
+                const std::vector<float> single = render(lane, p, 1, singleEnd);
+                ASSERT_GT(vlktest::rms(single), 1e-4) << "lane " << lane << ", kit " << kit;
+
+                DrumVoice ticked;
+                ticked.trigger(lane, 0.9f, p, 48000.0f, 0.0f);
+                for (int i = 0; i < kSecond; ++i)
+                    ticked.tick(p);
+                ticked.trigger(lane, 0.9f, p, 48000.0f, 0.0f);
+                const int tickedLength = activeTicks(ticked, p);
+                EXPECT_EQ(singleEnd, kSecond + tickedLength) << "lane " << lane << ", kit " << kit;
+
+                for (int run : { 3, 25, 240 })
+                {
+                    int end = 0;
+                    EXPECT_EQ(render(lane, p, run, end), single)
+                        << "lane " << lane << ", kit " << kit << ", runs of " << run;
+                    // a run reports the end at its last sample
+                    EXPECT_GE(end, singleEnd) << "lane " << lane << ", kit " << kit << ", runs of " << run;
+                    EXPECT_LT(end, singleEnd + run) << "lane " << lane << ", kit " << kit << ", runs of " << run;
+                }
+            }
 }
 
 } // namespace

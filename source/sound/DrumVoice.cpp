@@ -166,7 +166,18 @@ struct EnvRun
     {
     }
 
+    // The usual case first: a decay that stays above its floor takes one test;
+    // an idle envelope (a kick's click and sweep long before its end) two.
     float step() noexcept
+    {
+        if (stage == 2 && level * factor >= 1e-5f)
+            level *= factor;
+        else if (stage != 0)
+            fullStep();
+        return level;
+    }
+
+    void fullStep() noexcept
     {
         if (stage == 1)
         {
@@ -186,7 +197,6 @@ struct EnvRun
                 stage = 0;
             }
         }
-        return level;
     }
 
     void store(Env& e) const noexcept
@@ -357,7 +367,7 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
                 {
                     if (a.stage == 0 && bursts == 0)
                         break;
-                    a.step();
+                    a.fullStep();
                 }
                 out[i] += finish(body(a.level));
             }

@@ -166,8 +166,10 @@ struct EnvRun
     {
     }
 
-    // The usual case first: a decay that stays above its floor takes one test;
-    // an idle envelope (a kick's click and sweep long before its end) two.
+    // The usual case first: a decay that stays above its floor takes two tests
+    // (its stage, then its next level), as does an idle envelope (a kick's click
+    // and sweep long before its end); only attack and the fall below the floor
+    // take the full step.
     float step() noexcept
     {
         if (stage == 2 && level * factor >= 1e-5f)
@@ -355,9 +357,9 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
         // Runs `body` (the lane's sample, given the amp level) until n samples or the voice ends.
         // Each sample is an amp step, the body, then the end check (amp idle and no
         // clap burst left) as in tickWith. Most samples are in the amp's decay and
-        // stay above its floor: they take one test; the rest take the whole step,
-        // with the previous sample's end check ahead of it (the stage changes only
-        // in the step, the bursts only in the body).
+        // stay above its floor: they take two tests (stage, next level) and no end
+        // check; the rest take the whole step, with the previous sample's end check
+        // ahead of it (the stage changes only in the step, the bursts only in the body).
         auto run = [&](auto body) {
             for (int i = 0; i < n; ++i)
             {

@@ -176,13 +176,13 @@ namespace
 {
 
 // Every option the tool takes, and whether it takes a value.
-struct OptionSpec
+struct KnownOption
 {
     const char* name;
     bool takesValue;
 };
 
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr KnownOption kKnownOptions[] = {
     // what to render
     { "--program", true },
     { "--style-a", true },
@@ -213,11 +213,11 @@ constexpr OptionSpec kOptionSpecs[] = {
     { "--version", false },
 };
 
-const OptionSpec* findOption(const juce::String& name)
+const KnownOption* findOption(const juce::String& name)
 {
-    for (const auto& spec : kOptionSpecs)
-        if (name == spec.name)
-            return &spec;
+    for (const auto& known : kKnownOptions)
+        if (name == known.name)
+            return &known;
     return nullptr;
 }
 
@@ -234,8 +234,8 @@ juce::String sampleRateList()
 juce::StringArray optionNames()
 {
     juce::StringArray names;
-    for (const auto& spec : kOptionSpecs)
-        names.add(spec.name);
+    for (const auto& known : kKnownOptions)
+        names.add(known.name);
     return names;
 }
 
@@ -260,11 +260,11 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
         if (option == "-h")
             option = "--help";
 
-        const OptionSpec* spec = findOption(option);
-        if (spec == nullptr)
+        const KnownOption* known = findOption(option);
+        if (known == nullptr)
             return fail("unknown option " + quoted(args[i]) + " (see --help)");
 
-        if (! spec->takesValue)
+        if (! known->takesValue)
         {
             if (inlineValue)
                 return fail(option + " takes no value");

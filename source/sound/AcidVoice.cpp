@@ -57,19 +57,12 @@ namespace
 struct AcidFrame
 {
     float freq, target, gate, phase, s1, s2, s3, s4, hpState, hold;
-    float e1Level, e1Peak, e1Rise, e1Factor;
-    int e1Stage;
-    float e2Level, e2Peak, e2Rise, e2Factor;
-    int e2Stage;
+    EnvRun filterEnv, ampEnv;
     float sampleRate;
 
     explicit AcidFrame(const AcidVoice& v) noexcept
         : freq(v.freq), target(v.target), gate(v.gate), phase(v.phase), s1(v.s1), s2(v.s2), s3(v.s3), s4(v.s4),
-          hpState(v.hpState), hold(v.hold), e1Level(v.filterEnv.level), e1Peak(v.filterEnv.peak),
-          e1Rise(v.filterEnv.peak / (v.filterEnv.attack * v.filterEnv.sampleRate)), e1Factor(v.filterEnv.decayFactor),
-          e1Stage(v.filterEnv.stage), e2Level(v.ampEnv.level), e2Peak(v.ampEnv.peak),
-          e2Rise(v.ampEnv.peak / (v.ampEnv.attack * v.ampEnv.sampleRate)), e2Factor(v.ampEnv.decayFactor),
-          e2Stage(v.ampEnv.stage), sampleRate(v.sampleRate)
+          hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate)
     {
     }
 
@@ -83,34 +76,8 @@ struct AcidFrame
         v.s4 = s4;
         v.hpState = hpState;
         v.hold = hold;
-        v.filterEnv.level = e1Level;
-        v.filterEnv.stage = e1Stage;
-        v.ampEnv.level = e2Level;
-        v.ampEnv.stage = e2Stage;
-    }
-
-    // Env::step on the locals.
-    static float stepEnv(float& level, int& stage, float peak, float rise, float factor) noexcept
-    {
-        if (stage == 1)
-        {
-            level += rise;
-            if (level >= peak)
-            {
-                level = peak;
-                stage = 2;
-            }
-        }
-        else if (stage == 2)
-        {
-            level *= factor;
-            if (level < 1e-5f)
-            {
-                level = 0.0f;
-                stage = 0;
-            }
-        }
-        return level;
+        filterEnv.store(v.filterEnv);
+        ampEnv.store(v.ampEnv);
     }
 
     template <typename M>
@@ -127,7 +94,7 @@ struct AcidFrame
         phase = wrapPhase(phase + dt);
         const float osc = saw + (0.8f * square - saw) * c.wave;
 
-        const float e1 = stepEnv(e1Level, e1Stage, e1Peak, e1Rise, e1Factor);
+        const float e1 = filterEnv.step();
 
         // cut-off in octaves above 30 Hz
         const float x = c.cutBase + c.envDepth * e1 + c.accentDepth * e1;
@@ -149,7 +116,7 @@ struct AcidFrame
         hpState += c.hpCoef * (y - hpState);
         y = y - hpState;
 
-        const float e2 = stepEnv(e2Level, e2Stage, e2Peak, e2Rise, e2Factor);
+        const float e2 = ampEnv.step();
         float a;
         if (gate != 0.0f)
         {

@@ -48,47 +48,6 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& 
 namespace
 {
 
-// Env::step on an envelope's state held in locals.
-struct EnvLocal
-{
-    float level, peak, rise, factor;
-    int stage;
-
-    explicit EnvLocal(const Env& e) noexcept
-        : level(e.level), peak(e.peak), rise(e.peak / (e.attack * e.sampleRate)), factor(e.decayFactor), stage(e.stage)
-    {
-    }
-
-    float step() noexcept
-    {
-        if (stage == 1)
-        {
-            level += rise;
-            if (level >= peak)
-            {
-                level = peak;
-                stage = 2;
-            }
-        }
-        else if (stage == 2)
-        {
-            level *= factor;
-            if (level < 1e-5f)
-            {
-                level = 0.0f;
-                stage = 0;
-            }
-        }
-        return level;
-    }
-
-    void store(Env& e) const noexcept
-    {
-        e.level = level;
-        e.stage = stage;
-    }
-};
-
 } // namespace
 
 // The voice's changing state held in locals for a run; one call of next() is
@@ -98,7 +57,7 @@ struct BassFrame
     float freq, target, phase1, phase2, phase3, modPhase, amp, sampleRate;
     bool gate;
     Svf svf;
-    EnvLocal toneEnv, pitchEnv;
+    EnvRun toneEnv, pitchEnv;
     float glideCoef, releaseFactor;
     BassVoice::ToneRamp ramp;
 

@@ -71,6 +71,59 @@ struct Env
     }
 };
 
+// An envelope's running state held in locals for a run of samples; steps as Env::step.
+struct EnvRun
+{
+    float level, peak, rise, factor;
+    int stage;
+
+    explicit EnvRun(const Env& e) noexcept
+        : level(e.level), peak(e.peak), rise(e.peak / (e.attack * e.sampleRate)), factor(e.decayFactor), stage(e.stage)
+    {
+    }
+
+    // The usual case first: a decay that stays above its floor takes two tests
+    // (its stage, then its next level), as does an idle envelope (a kick's click
+    // and sweep long before its end); only attack and the fall below the floor
+    // take the full step.
+    float step() noexcept
+    {
+        if (stage == 2 && level * factor >= 1e-5f)
+            level *= factor;
+        else if (stage != 0)
+            fullStep();
+        return level;
+    }
+
+    void fullStep() noexcept
+    {
+        if (stage == 1)
+        {
+            level += rise;
+            if (level >= peak)
+            {
+                level = peak;
+                stage = 2;
+            }
+        }
+        else if (stage == 2)
+        {
+            level *= factor;
+            if (level < 1e-5f)
+            {
+                level = 0.0f;
+                stage = 0;
+            }
+        }
+    }
+
+    void store(Env& e) const noexcept
+    {
+        e.level = level;
+        e.stage = stage;
+    }
+};
+
 // Topology-preserving state-variable filter.
 struct Svf
 {

@@ -65,18 +65,6 @@ inline F4 operator-(F4 a)
 {
     return _mm_xor_ps(a.v, _mm_set1_ps(-0.0f));
 }
-inline F4& operator+=(F4& a, F4 b)
-{
-    return a = a + b;
-}
-inline F4& operator-=(F4& a, F4 b)
-{
-    return a = a - b;
-}
-inline F4& operator*=(F4& a, F4 b)
-{
-    return a = a * b;
-}
 
 inline M4 operator<(F4 a, F4 b)
 {
@@ -275,18 +263,6 @@ inline F4 operator-(F4 a)
         x = -x;
     return a;
 }
-inline F4& operator+=(F4& a, F4 b)
-{
-    return a = a + b;
-}
-inline F4& operator-=(F4& a, F4 b)
-{
-    return a = a - b;
-}
-inline F4& operator*=(F4& a, F4 b)
-{
-    return a = a * b;
-}
 
 inline M4 operator&(M4 a, M4 b)
 {
@@ -437,6 +413,20 @@ inline float lane1(F4 a)
 }
 
 #endif
+
+// The compound forms, the same on both paths.
+inline F4& operator+=(F4& a, F4 b)
+{
+    return a = a + b;
+}
+inline F4& operator-=(F4& a, F4 b)
+{
+    return a = a - b;
+}
+inline F4& operator*=(F4& a, F4 b)
+{
+    return a = a * b;
+}
 
 // Four rows of four floats in, their columns out: column k holds element k of every row.
 inline void transpose(const float* r0, const float* r1, const float* r2, const float* r3, F4& c0, F4& c1, F4& c2,

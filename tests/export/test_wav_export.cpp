@@ -2,6 +2,7 @@
 
 #include "ExportSupport.h"
 #include "ProcessorDriver.h"
+#include "WavSupport.h"
 #include "export/WavExport.h"
 #include "plugin/VlkProcessor.h"
 
@@ -19,32 +20,6 @@ using namespace vlktest;
 namespace
 {
 
-struct WavFile
-{
-    double sampleRate = 0;
-    int channels = 0;
-    int bits = 0;
-    juce::AudioBuffer<float> audio;
-};
-
-WavFile readWav(const juce::File& file)
-{
-    WavFile out;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
-    if (reader == nullptr)
-    {
-        ADD_FAILURE() << "unreadable WAV " << file.getFullPathName();
-        return out;
-    }
-    out.sampleRate = reader->sampleRate;
-    out.channels = static_cast<int>(reader->numChannels);
-    out.bits = static_cast<int>(reader->bitsPerSample);
-    out.audio.setSize(out.channels, static_cast<int>(reader->lengthInSamples));
-    reader->read(&out.audio, 0, out.audio.getNumSamples(), 0, true, true);
-    return out;
-}
-
 vlk::Pattern patternWithLengths(std::initializer_list<int> lengths, float bpm)
 {
     auto p = restPattern();
@@ -53,12 +28,6 @@ vlk::Pattern patternWithLengths(std::initializer_list<int> lengths, float bpm)
         p.tracks[t++].length = len;
     p.bpm = bpm;
     return p;
-}
-
-bool sameFileBytes(const juce::File& a, const juce::File& b)
-{
-    juce::MemoryBlock x, y;
-    return a.loadFileAsData(x) && b.loadFileAsData(y) && x == y;
 }
 
 class WavExport : public ::testing::Test
@@ -116,9 +85,9 @@ TEST_F(WavExport, WritesOneLoopOf24BitStereoAt48k)
 
         const auto target = scratch.file("loop.wav");
         ASSERT_TRUE(processor.writeWavLoopTo(target));
-        const auto wav = readWav(target);
+        const auto wav = readWavFile(target);
         EXPECT_EQ(wav.sampleRate, 48000.0);
-        EXPECT_EQ(wav.channels, 2);
+        EXPECT_EQ(wav.audio.getNumChannels(), 2);
         EXPECT_EQ(wav.bits, 24);
         EXPECT_EQ(wav.audio.getNumSamples(), c.samples) << "host " << c.hostBpm;
     }
@@ -130,7 +99,7 @@ TEST_F(WavExport, RepeatedExportsAreIdentical)
     ASSERT_TRUE(processor.writeWavLoopTo(first));
     ASSERT_TRUE(processor.writeWavLoopTo(second));
     EXPECT_TRUE(sameFileBytes(first, second));
-    const auto wav = readWav(first);
+    const auto wav = readWavFile(first);
     EXPECT_GT(wav.audio.getRMSLevel(0, 0, wav.audio.getNumSamples()), 1.0e-3f) << "a silent loop would prove nothing";
 }
 
@@ -152,7 +121,7 @@ TEST_F(WavExport, EchoAndReverbTailsCarryOverTheSeam)
 
     const auto target = scratch.file("tail.wav");
     ASSERT_TRUE(processor.writeWavLoopTo(target));
-    const auto wav = readWav(target);
+    const auto wav = readWavFile(target);
     const int n = wav.audio.getNumSamples(), window = 480; // 10 ms each side of the seam
     ASSERT_EQ(n, 96000);
     for (int ch = 0; ch < 2; ++ch)
@@ -178,7 +147,7 @@ TEST_F(WavExport, LoopsAreWrittenBackToBack)
     const auto once = scratch.file("once.wav"), thrice = scratch.file("thrice.wav");
     ASSERT_TRUE(processor.writeWavLoopTo(once, 1));
     ASSERT_TRUE(processor.writeWavLoopTo(thrice, 3));
-    const auto a = readWav(once), b = readWav(thrice);
+    const auto a = readWavFile(once), b = readWavFile(thrice);
     const int k = a.audio.getNumSamples();
     ASSERT_EQ(b.audio.getNumSamples(), 3 * k);
     for (int ch = 0; ch < 2; ++ch)
@@ -204,7 +173,7 @@ TEST_F(WavExport, RendersTheLiveParametersButNotThePadsOrTransposition)
 
     processor.engine.params.master = 0.0f;
     ASSERT_TRUE(processor.writeWavLoopTo(silent));
-    const auto wav = readWav(silent);
+    const auto wav = readWavFile(silent);
     EXPECT_LT(wav.audio.getMagnitude(0, wav.audio.getNumSamples()), 1.0e-6f);
 }
 
@@ -274,7 +243,7 @@ TEST(WavFinish, AFailedFinishNeverReplacesTheTarget)
         return std::make_unique<StreamFailingAfter>(temporary, std::numeric_limits<juce::int64>::max(), total);
     }));
     const juce::int64 fileSize = measured.getSize();
-    ASSERT_EQ(readWav(measured).audio.getNumSamples(), 1000);
+    ASSERT_EQ(readWavFile(measured).audio.getNumSamples(), 1000);
     ASSERT_GT(total, fileSize); // the header is written again at the end
 
     const struct

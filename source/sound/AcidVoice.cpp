@@ -12,6 +12,8 @@ void AcidVoice::prepare(float rate) noexcept
 
 void AcidVoice::noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept
 {
+    if (tap != nullptr)
+        tap->acidNoteOn(hz, legato, accent, p);
     target = hz;
     parked = false;
     if (legato && gate != 0.0f)
@@ -169,10 +171,27 @@ AcidRunConstants AcidVoice::runConstants(const AcidParams& p) noexcept
     return c;
 }
 
+bool AcidVoice::stateFinite() const noexcept
+{
+    return allFinite(
+        { freq, target, accentAmt, accentCharge, phase, filterEnv.level, ampEnv.level, s1, s2, s3, s4, hpState, hold });
+}
+
+void AcidVoice::resetAfterFault() noexcept
+{
+    AcidVoice fresh;
+    fresh.sampleRate = sampleRate;
+    fresh.tap = tap;
+    fresh.parked = true;
+    *this = fresh;
+}
+
 template <typename M>
 void AcidVoice::render(float* out, int n, const AcidParams& p) noexcept
 {
     int i = 0;
+    if (! parked && ! stateFinite())
+        resetAfterFault();
     if (! parked)
     {
         const AcidRunConstants c = runConstants(p);
@@ -191,6 +210,14 @@ void AcidVoice::render(float* out, int n, const AcidParams& p) noexcept
     }
     for (; i < n; ++i)
         out[i] = 0.0f;
+    // A fault born inside the run ends the voice there; the mix never hears it.
+    if (! allFinite(out, n))
+    {
+        zeroNonFinite(out, n);
+        resetAfterFault();
+    }
+    if (tap != nullptr)
+        tap->acidRendered(out, n, p);
 }
 
 template <typename M>

@@ -4,6 +4,7 @@
 
 #include "core/Params.h"
 #include "sound/Maths.h"
+#include "sound/SoundTap.h"
 
 namespace vlk
 {
@@ -31,11 +32,18 @@ struct AcidVoice
     OnePoleCoef hpCoefFor;
     float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
 
+    SoundTap* tap = nullptr;
+
     void prepare(float rate) noexcept;
     // Starts a note at `hz`; glides without restarting when legato is asked
     // for and the gate is still open.
     void noteOn(float hz, bool legato, bool accent, const AcidParams& p) noexcept;
-    void closeGate() noexcept { gate = 0.0f; }
+    void closeGate() noexcept
+    {
+        gate = 0.0f;
+        if (tap != nullptr)
+            tap->acidGateClosed();
+    }
     bool gateOpen() const noexcept { return gate != 0.0f; }
     // One sample, with the library's maths: the reference.
     float tick(const AcidParams& p) noexcept { return tickWith<ExactMaths>(p); }
@@ -46,6 +54,11 @@ struct AcidVoice
     void render(float* out, int n, const AcidParams& p) noexcept;
     // What stays fixed while no note starts and no parameter moves.
     AcidRunConstants runConstants(const AcidParams& p) noexcept;
+    // Every state that carries from sample to sample is a finite number.
+    bool stateFinite() const noexcept;
+    // Back to a fresh voice, silent until its next note: what becomes of a
+    // voice whose state or output stopped being finite.
+    void resetAfterFault() noexcept;
 };
 
 extern template float AcidVoice::tickWith<ExactMaths>(const AcidParams&) noexcept;

@@ -34,9 +34,11 @@ inline F4 roundNearest(F4 x) noexcept
     return (x + magic) - magic;
 }
 
+// a < b ? a : b and a > b ? a : b, as simd::min and simd::max do it lane by
+// lane: b where either is NaN.
 inline float minOf(float a, float b) noexcept
 {
-    return b < a ? b : a;
+    return a < b ? a : b;
 }
 inline F4 minOf(F4 a, F4 b) noexcept
 {
@@ -44,7 +46,7 @@ inline F4 minOf(F4 a, F4 b) noexcept
 }
 inline float maxOf(float a, float b) noexcept
 {
-    return b > a ? b : a;
+    return a > b ? a : b;
 }
 inline F4 maxOf(F4 a, F4 b) noexcept
 {
@@ -112,7 +114,7 @@ inline T sin2pi(T x) noexcept
 template <typename T>
 inline T exp2(T x) noexcept
 {
-    x = minOf(T(126.0f), maxOf(T(-126.0f), x)); // in this order a NaN becomes -126 in the scalar path
+    x = minOf(maxOf(x, T(-126.0f)), T(126.0f)); // a NaN becomes -126: 2^-126, not an undefined conversion
     const T k = roundNearest(x);
     const T f = x - k;
     T p = T(0.00015461444698569129f);

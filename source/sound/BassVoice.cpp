@@ -32,6 +32,8 @@ void BassVoice::prepare(float rate) noexcept
 
 void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept
 {
+    if (tap != nullptr)
+        tap->bassNoteOn(hz, legato, velocity, p);
     target = hz;
     parked = false;
     if (! (legato && gate))
@@ -101,12 +103,14 @@ struct BassFrame
     // settings kToneRamp samples apart while the envelope decays: the cut-off
     // then moves by well under a tenth of an octave per line, and a line's
     // coefficients stay within about 3e-4 (relative) of the exact ones.
-    template <typename M, typename CutoffOf>
+    // A line holds only for the mode, tone and wah it was drawn for: a change
+    // of any of them takes effect at the next sample.
+    template <typename M, int mode, typename CutoffOf>
     void setTone(CutoffOf cutoffOf, float eT, float damping, const BassParams& p) noexcept
     {
         if constexpr (M::kFast)
         {
-            if (ramp.left > 0 && ramp.cut == p.bassCut && ramp.wah == p.bassWah)
+            if (ramp.left > 0 && ramp.mode == mode && ramp.cut == p.bassCut && ramp.wah == p.bassWah)
             {
                 svf.a1 += ramp.d1;
                 svf.a2 += ramp.d2;
@@ -130,7 +134,8 @@ struct BassFrame
                          (ahead.a3 - svf.a3) * inv,
                          BassVoice::kToneRamp - 1,
                          p.bassCut,
-                         p.bassWah };
+                         p.bassWah,
+                         mode };
             }
         }
         else
@@ -183,8 +188,8 @@ struct BassFrame
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dtLow);
             const float x = 0.7f * saw + 0.4f * pulse;
-            setTone<M>([&](float e) { return 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * e); }, eT,
-                       1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), p);
+            setTone<M, mode>([&](float e) { return 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * e); }, eT,
+                             1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), p);
             const Svf::Out o = svf.process(x);
             y = 1.1f * o.band + 0.6f * o.low;
         }
@@ -195,7 +200,7 @@ struct BassFrame
             phase1 = wrapPhase(phase1 + dt);
             phase2 = wrapPhase(phase2 + dt);
             const float x = 0.6f * saw + 0.3f * pulse;
-            setTone<M>([&](float e) { return 90.0f * M::exp2(2.5f * p.bassCut + 5.0f * e); }, eT, 1.0f / 1.2f, p);
+            setTone<M, mode>([&](float e) { return 90.0f * M::exp2(2.5f * p.bassCut + 5.0f * e); }, eT, 1.0f / 1.2f, p);
             y = svf.process(x).low + 0.4f * M::sin2pi(phase3);
             phase3 = wrapPhase(phase3 + dt);
         }
@@ -261,10 +266,27 @@ int renderAny(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 
 } // namespace
 
+bool BassVoice::stateFinite() const noexcept
+{
+    return allFinite(
+        { freq, target, phase1, phase2, phase3, modPhase, svf.ic1, svf.ic2, toneEnv.level, pitchEnv.level, amp });
+}
+
+void BassVoice::resetAfterFault() noexcept
+{
+    BassVoice fresh;
+    fresh.sampleRate = sampleRate;
+    fresh.tap = tap;
+    fresh.parked = true;
+    *this = fresh;
+}
+
 template <typename M>
 void BassVoice::render(float* out, int n, const BassParams& p) noexcept
 {
     int i = 0;
+    if (! parked && ! stateFinite())
+        resetAfterFault();
     if (! parked)
     {
         BassFrame f(*this, p);
@@ -274,6 +296,14 @@ void BassVoice::render(float* out, int n, const BassParams& p) noexcept
     }
     for (; i < n; ++i)
         out[i] = 0.0f;
+    // A fault born inside the run ends the voice there; the mix never hears it.
+    if (! allFinite(out, n))
+    {
+        zeroNonFinite(out, n);
+        resetAfterFault();
+    }
+    if (tap != nullptr)
+        tap->bassRendered(out, n, p);
 }
 
 template <typename M>

@@ -3,6 +3,7 @@
 
 #include "core/Params.h"
 #include "sound/Maths.h"
+#include "sound/SoundTap.h"
 
 namespace vlk
 {
@@ -34,12 +35,20 @@ struct BassVoice
         float d1 = 0.0f, d2 = 0.0f, d3 = 0.0f;
         int left = 0;
         float cut = 0.0f, wah = 0.0f;
+        int mode = -1;
     } toneRamp;
+
+    SoundTap* tap = nullptr;
 
     void prepare(float rate) noexcept;
     // velocity 0..1; glides without restarting when legato is asked for and the gate is held.
     void noteOn(float hz, bool legato, float velocity, const BassParams& p) noexcept;
-    void closeGate() noexcept { gate = false; }
+    void closeGate() noexcept
+    {
+        gate = false;
+        if (tap != nullptr)
+            tap->bassGateClosed();
+    }
     bool gateOpen() const noexcept { return gate; }
     // One sample, with the library's maths: the reference.
     float tick(const BassParams& p) noexcept { return tickWith<ExactMaths>(p); }
@@ -48,6 +57,11 @@ struct BassVoice
     // Writes n samples to out.
     template <typename M>
     void render(float* out, int n, const BassParams& p) noexcept;
+    // Every state that carries from sample to sample is a finite number.
+    bool stateFinite() const noexcept;
+    // Back to a fresh voice, silent until its next note: what becomes of a
+    // voice whose state or output stopped being finite.
+    void resetAfterFault() noexcept;
 };
 
 extern template float BassVoice::tickWith<ExactMaths>(const BassParams&) noexcept;

@@ -3,6 +3,7 @@
 #include "core/Pattern.h"
 #include "core/Random.h"
 #include "core/SoundChoices.h"
+#include "sound/LanePrimitives.h"
 
 #include <algorithm>
 
@@ -171,22 +172,6 @@ struct HatBank
 {
     F4 t0, t1, d0, d1, inv0, inv1, keep1, edge0, edge1;
 
-    static F4 blep(F4 u, F4 dt, F4 inv)
-    {
-        const F4 one(1.0f);
-        const F4 w1 = u * inv;
-        const F4 w2 = (u - one) * inv;
-        const F4 b1 = F4(2.0f) * w1 - w1 * w1 - one;
-        const F4 b2 = w2 * w2 + F4(2.0f) * w2 + one;
-        return simd::select(u < dt, b1, simd::select(u > one - dt, b2, F4(0.0f)));
-    }
-    static F4 wrapUp(F4 x) { return simd::select(x >= F4(1.0f), x - F4(1.0f), x); }
-    static F4 squares(F4 t, F4 dt, F4 inv)
-    {
-        const F4 level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
-        return level + blep(t, dt, inv) - blep(wrapUp(t + F4(0.5f)), dt, inv);
-    }
-
     HatBank(const float* phase, const float* dt)
     {
         alignas(16) const float p1[4] = { phase[4], phase[5], 0.0f, 0.0f };
@@ -222,11 +207,12 @@ struct HatBank
         // Most samples lie between edges, where a band-limited square is a plain one.
         const F4 level0 = simd::select(t0 < F4(0.5f), F4(1.0f), F4(-1.0f));
         const F4 level1 = simd::select(t1 < F4(0.5f), F4(1.0f), F4(-1.0f));
-        const F4 s0 = simd::any(nearEdge(t0, edge0)) ? squares(t0, d0, inv0) : level0;
-        const F4 s1 = simd::any(nearEdge(t1, edge1) & simd::maskFromBits(3)) ? squares(t1, d1, inv1) : level1;
+        const F4 s0 = simd::any(nearEdge(t0, edge0)) ? lanes::squareCorrected(t0, d0, inv0) : level0;
+        const F4 s1 =
+            simd::any(nearEdge(t1, edge1) & simd::maskFromBits(3)) ? lanes::squareCorrected(t1, d1, inv1) : level1;
         const F4 s = s0 + s1 * keep1;
-        t0 = wrapUp(t0 + d0);
-        t1 = wrapUp(t1 + d1);
+        t0 = lanes::wrapOnce(t0 + d0);
+        t1 = lanes::wrapOnce(t1 + d1);
         return simd::sum(s);
     }
 
@@ -249,6 +235,39 @@ void DrumVoice::render(float* out, int n, const DrumParams& p) noexcept
 {
     if (! active || n <= 0)
         return;
+    if (! stateFinite())
+    {
+        resetAfterFault();
+        return;
+    }
+    renderVoice<M>(out, n, p);
+    // The voices before this one left out finite: a fault born inside the run
+    // ends this voice there, and the mix never hears it.
+    if (! allFinite(out, n))
+    {
+        zeroNonFinite(out, n);
+        resetAfterFault();
+    }
+}
+
+bool DrumVoice::stateFinite() const noexcept
+{
+    return allFinite({ amp.level, sweep.level, click.level, phase, phase2, hatPhase[0], hatPhase[1], hatPhase[2],
+                       hatPhase[3], hatPhase[4], hatPhase[5], svf1.ic1, svf1.ic2, svf2.ic1, svf2.ic2, velocity, freq,
+                       clapTime, crushHeld });
+}
+
+void DrumVoice::resetAfterFault() noexcept
+{
+    DrumVoice fresh;
+    fresh.sampleRate = sampleRate;
+    fresh.noise = noise;
+    *this = fresh;
+}
+
+template <typename M>
+void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
+{
     if constexpr (! M::kFast)
     {
         for (int i = 0; i < n && active; ++i)

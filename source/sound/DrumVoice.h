@@ -38,6 +38,15 @@ struct DrumVoice
     // Adds n samples of this voice to out (nothing once it has died away).
     template <typename M>
     void render(float* out, int n, const DrumParams& p) noexcept;
+    // Every state that carries from sample to sample is a finite number.
+    bool stateFinite() const noexcept;
+    // Silent and free until the next hit: what becomes of a voice whose state
+    // or output stopped being finite.
+    void resetAfterFault() noexcept;
+
+private:
+    template <typename M>
+    void renderVoice(float* out, int n, const DrumParams& p) noexcept;
 };
 
 extern template float DrumVoice::tickWith<ExactMaths>(const DrumParams&) noexcept;

@@ -8,6 +8,7 @@
 #include "sound/LeadSynth.h"
 
 #include "core/SoundChoices.h"
+#include "sound/LanePrimitives.h"
 #include "sound/LeadSounds.h"
 #include "sound/Simd.h"
 
@@ -23,110 +24,7 @@ namespace
 using simd::F4;
 using simd::I4;
 using simd::M4;
-
-// ---- lane-wise versions of the primitives --------------------------------------
-
-inline F4 floorOf(F4 x)
-{
-    const F4 r = approx::roundNearest(x);
-    return simd::select(r > x, r - F4(1.0f), r);
-}
-
-// wrapPhase, lane by lane, as p - floor(p). (A phase a hair below zero may come
-// out as exactly 1, which every waveform here reads as it reads 0.)
-inline F4 wrap(F4 p)
-{
-    return p - floorOf(p);
-}
-
-// wrapPhase for a sum that lies in [0, 2).
-inline F4 wrapOnce(F4 p)
-{
-    return simd::select(p >= F4(1.0f), p - F4(1.0f), p);
-}
-
-// polyBlep(u, dt) with 1 / dt worked out once by the caller.
-inline F4 blep(F4 u, F4 dt, F4 invDt)
-{
-    const F4 one(1.0f);
-    const F4 w1 = u * invDt;
-    const F4 w2 = (u - one) * invDt;
-    const F4 b1 = F4(2.0f) * w1 - w1 * w1 - one;
-    const F4 b2 = w2 * w2 + F4(2.0f) * w2 + one;
-    return simd::select(u < dt, b1, simd::select(u > one - dt, b2, F4(0.0f)));
-}
-
-// Within dt of the jump at 0 (or 1): the polyBLEP correction is non-zero only there.
-inline M4 nearJump(F4 u, F4 dt)
-{
-    return (u < dt) | (u > F4(1.0f) - dt);
-}
-
-// Most samples lie between the jumps, where the correction is exactly zero and
-// the band-limited waves are the plain ones; the correction is worked out only
-// when some lane is near a jump.
-inline F4 saw(F4 t, F4 dt)
-{
-    const F4 naive = F4(2.0f) * t - F4(1.0f);
-    return simd::any(nearJump(t, dt)) ? naive - blep(t, dt, F4(1.0f) / dt) : naive;
-}
-
-inline F4 pulse(F4 t, F4 dt, F4 width)
-{
-    const F4 level = simd::select(t < width, F4(1.0f), F4(-1.0f));
-    const F4 fall = wrapOnce(t + F4(1.0f) - width);
-    if (simd::none(nearJump(t, dt) | nearJump(fall, dt)))
-        return level;
-    const F4 invDt = F4(1.0f) / dt;
-    return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
-}
-
-inline F4 square(F4 t, F4 dt)
-{
-    const F4 level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
-    const F4 fall = wrapOnce(t + F4(0.5f));
-    if (simd::none(nearJump(t, dt) | nearJump(fall, dt)))
-        return level;
-    const F4 invDt = F4(1.0f) / dt;
-    return level + blep(t, dt, invDt) - blep(fall, dt, invDt);
-}
-
-// Coefficients of a state-variable filter set every sample, as Svf::setApprox.
-struct SvfCoefs
-{
-    F4 a1, a2, a3, k;
-};
-
-inline SvfCoefs svfCoefs(F4 cutoff, F4 k, F4 sampleRate)
-{
-    cutoff = simd::min(simd::max(cutoff, F4(10.0f)), F4(0.45f) * sampleRate);
-    F4 num, den;
-    approx::tanPi(cutoff / sampleRate, num, den);
-    const F4 inv = F4(1.0f) / (den * den + num * num + k * num * den);
-    return { den * den * inv, num * den * inv, num * num * inv, k };
-}
-
-struct SvfLanes
-{
-    F4 ic1, ic2;
-
-    struct Out
-    {
-        F4 band, low;
-    };
-
-    Out process(F4 x, const SvfCoefs& c)
-    {
-        const F4 t = x - ic2;
-        const F4 band = c.a1 * ic1 + c.a2 * t;
-        const F4 low = ic2 + c.a2 * ic1 + c.a3 * t;
-        // No flush here: the engine renders with flush-to-zero on, and the
-        // states are flushed where they go back into the voice (writeBack).
-        ic1 = F4(2.0f) * band - ic1;
-        ic2 = F4(2.0f) * low - ic2;
-        return { band, low };
-    }
-};
+using namespace lanes;
 
 // ---- the four voices' state, lane by lane --------------------------------------
 
@@ -138,6 +36,7 @@ constexpr int kControl = 32;
 struct Lanes
 {
     LeadVoice* const* voices;
+    int sound;    // the leadMode the lanes play
     int live = 0; // lanes still sounding
     M4 liveMask;
 
@@ -168,7 +67,7 @@ struct Lanes
         return F4::load(x);
     }
 
-    Lanes(LeadVoice* const* four, double hz) : voices(four), slowHz(hz)
+    Lanes(LeadVoice* const* four, int leadMode, double hz) : voices(four), sound(leadMode), slowHz(hz)
     {
         for (int j = 0; j < 4; ++j)
         {
@@ -205,7 +104,9 @@ struct Lanes
         secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
         for (int j = 0; j < 4; ++j)
         {
-            ready |= voices[j]->controls.ready ? 1 << j : 0;
+            // controls made for another sound are worked out afresh
+            const LeadVoice::Controls& c = voices[j]->controls;
+            ready |= c.ready && c.sound == sound ? 1 << j : 0;
             nextAt[j] = voices[j]->controls.nextAt;
         }
         shape = gather([](const LeadVoice& v) { return v.controls.shape; });
@@ -268,6 +169,7 @@ struct Lanes
         simd::storeI4(n, noise);
         v.noise = n[j];
         v.controls.ready = true;
+        v.controls.sound = sound;
         v.controls.nextAt = nextAt[j];
         v.controls.shape = lane(shape);
         v.controls.shapeStep = lane(shapeStep);
@@ -440,7 +342,7 @@ Controls controlsAt(const Lanes& s, int at, const LeadParams& p)
     {
         F4 w = F4(p.leadVowel) + F4(0.18f) * approx::sin2pi(slow);
         w = simd::select(seconds < F4(0.12f), w + (F4(0.12f) - seconds) * F4(2.0f), w);
-        w = simd::min(simd::max(w, F4(0.0f)), F4(0.999f)) * F4(4.0f);
+        w = simd::min(simd::max(w, F4(0.0f)), F4(0.999f)) * F4(4.0f); // a NaN vowel reads as 0, as in tick
         const I4 index = simd::truncToInt(w);
         const F4 f = w - simd::toFloat(index);
         alignas(16) std::uint32_t rows[4];
@@ -534,7 +436,7 @@ void aimControls(Lanes& s, std::int64_t clock, int at, int distance, int lanes, 
 template <int Sound>
 void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, const LeadParams& p, double slowHz)
 {
-    Lanes s(voices, slowHz);
+    Lanes s(voices, Sound, slowHz);
     const F4 bright(p.leadBright), vibrato(p.leadVib), bendTerm(2.0f * p.bend);
     constexpr int filters = rampedFilters<Sound>();
     constexpr bool slowControls = filters > 0 || hasShape<Sound>();

@@ -68,6 +68,28 @@ void LeadVoice::updateRateConstants() noexcept
     secondsPerSample = 1.0 / static_cast<double>(sampleRate);
 }
 
+bool LeadVoice::stateFinite() const noexcept
+{
+    float probe = 0.0f;
+    for (float v : { freq,         target,         velocity,           vibPhase,          phase1,       phase2,
+                     phase3,       phase4,         adsr.level,         modEnv.level,      svf.ic1,      svf.ic2,
+                     formant1.ic1, formant1.ic2,   formant2.ic1,       formant2.ic2,      formant3.ic1, formant3.ic2,
+                     held,         controls.shape, controls.shapeStep, controls.shapeNext })
+        probe += v * 0.0f;
+    for (int f = 0; f < 3; ++f)
+        for (int a = 0; a < 3; ++a)
+            probe += (controls.coef[f][a] + controls.coefStep[f][a] + controls.coefNext[f][a]) * 0.0f;
+    return probe == 0.0f;
+}
+
+void LeadVoice::resetAfterFault() noexcept
+{
+    LeadVoice fresh;
+    fresh.sampleRate = sampleRate;
+    fresh.noise = noise;
+    *this = fresh;
+}
+
 float LeadVoice::tick(const LeadParams& p) noexcept
 {
     if (! active)
@@ -158,7 +180,8 @@ float LeadVoice::tick(const LeadParams& p) noexcept
             float w = p.leadVowel + 0.18f * sine(leadModulationCycles(seconds, 0.8));
             if (t < 0.12f)
                 w += (0.12f - t) * 2.0f;
-            w = std::clamp(w, 0.0f, 0.999f) * 4.0f;
+            // limited to 0 .. 0.999, a NaN to 0: the vowel row is always in the table
+            w = (w > 0.0f ? std::min(w, 0.999f) : 0.0f) * 4.0f;
             const int i = static_cast<int>(w);
             const int j = std::min(i + 1, 4);
             const float f = w - static_cast<float>(i);
@@ -311,15 +334,49 @@ bool LeadSynth::anyActive() const noexcept
     return false;
 }
 
+void LeadSynth::freeFaultyVoices() noexcept
+{
+    for (LeadVoice& v : voices)
+        if (v.active && ! v.stateFinite())
+            v.resetAfterFault();
+}
+
+namespace
+{
+
+// A voice that went bad before a run never sounds in it. One that goes bad
+// inside a run is freed at the run's end, and the samples it made non-finite
+// play as silence (the other voices' share of those samples with them).
+template <typename RenderRun>
+void renderContained(LeadSynth& synth, float* out, int n, RenderRun renderRun) noexcept
+{
+    synth.freeFaultyVoices();
+    renderRun();
+    if (! allFinite(out, n))
+    {
+        zeroNonFinite(out, n);
+        synth.freeFaultyVoices();
+    }
+}
+
+} // namespace
+
 template <>
 void LeadSynth::render<ExactMaths>(float* out, int n, const LeadParams& p) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = tick(p);
+    renderContained(*this, out, n, [&] {
+        for (int i = 0; i < n; ++i)
+            out[i] = tick(p);
+    });
 }
 
 template <>
 void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept
+{
+    renderContained(*this, out, n, [&] { renderLanes(out, n, p); });
+}
+
+void LeadSynth::renderLanes(float* out, int n, const LeadParams& p) noexcept
 {
     constexpr int kRun = 256;
     for (int done = 0; done < n; done += kRun)

@@ -43,10 +43,12 @@ struct LeadVoice
 
     // The fast path's slow modulations (tremolo or pulse width, and the filter
     // coefficients) where they stand now and their change per sample until the
-    // next control point; worked out afresh after each start.
+    // next control point; worked out afresh after each start, and at once when
+    // the voice plays on with another sound than they were made for.
     struct Controls
     {
         bool ready = false;
+        int sound = -1;           // the leadMode they were made for
         std::int64_t nextAt = -1; // the synth's sample the `Next` values are for
         float shape = 0.0f, shapeStep = 0.0f, shapeNext = 0.0f;
         float coef[3][3] = {}, coefStep[3][3] = {}, coefNext[3][3] = {};
@@ -61,6 +63,11 @@ struct LeadVoice
     double seconds() const noexcept { return static_cast<double>(age) * secondsPerSample; }
     // Works out the rate-dependent constants when the rate has changed.
     void updateRateConstants() noexcept;
+    // Every state that carries from sample to sample is a finite number.
+    bool stateFinite() const noexcept;
+    // Silent and free for the next note: what becomes of a voice whose state
+    // or output stopped being finite.
+    void resetAfterFault() noexcept;
 };
 
 struct LeadSynth
@@ -85,10 +92,15 @@ struct LeadSynth
     // Sum of the eight voices, one sample, with the library's maths.
     float tick(const LeadParams& p) noexcept;
     bool anyActive() const noexcept;
+    // Frees every sounding voice whose state is no longer finite.
+    void freeFaultyVoices() noexcept;
     // Writes n samples of the sum of the eight voices to out. With FastMaths the
     // voices run four at a time side by side (LeadLanes.cpp).
     template <typename M>
     void render(float* out, int n, const LeadParams& p) noexcept;
+
+private:
+    void renderLanes(float* out, int n, const LeadParams& p) noexcept;
 };
 
 template <>

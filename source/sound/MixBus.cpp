@@ -73,20 +73,26 @@ template <typename M>
 void MixBus::renderBlock(const MixBlock& in, int n, const Params& p, float bpm, BusControl& ctl, float* left,
                          float* right) noexcept
 {
+    const BusControl before = ctl;
     if (! prepared)
     {
         // not prepared yet: nothing to play through
         std::fill(left, left + n, 0.0f);
         std::fill(right, right + n, 0.0f);
-        return;
     }
-    for (int done = 0; done < n;)
+    else
     {
-        const int run = std::min(kMaxBlock, n - done);
-        const MixBlock part { in.drumSum + done, in.acid + done, in.bass + done, in.leadSum + done, in.silent };
-        renderRun<M>(part, run, p, bpm, ctl, left + done, right + done);
-        done += run;
+        for (int done = 0; done < n;)
+        {
+            const int run = std::min(kMaxBlock, n - done);
+            const MixBlock part { in.drumSum + done, in.acid + done, in.bass + done, in.leadSum + done, in.silent };
+            renderRun<M>(part, run, p, bpm, ctl, left + done, right + done);
+            done += run;
+        }
     }
+    if (tap != nullptr)
+        tap->busRendered({ in.drumSum, in.acid, in.bass, in.leadSum, n, &p, bpm, before.build, before.buildTime,
+                           before.drop, before.buildStep, left, right });
 }
 
 bool MixBus::quiet(const BusControl& ctl) const noexcept

@@ -6,6 +6,7 @@
 
 #include "core/Params.h"
 #include "sound/Maths.h"
+#include "sound/SoundTap.h"
 #include "sound/fx/BitCrush.h"
 #include "sound/fx/BuildDrop.h"
 #include "sound/fx/DcBlocker.h"
@@ -61,8 +62,18 @@ public:
     void renderBlock(const MixBlock& in, int n, const Params& p, float bpm, BusControl& ctl, float* left,
                      float* right) noexcept;
 
-    void startStutter(float stutLenBeats, float bpm) noexcept { stutter.start(stutLenBeats, bpm); }
-    void stopStutter() noexcept { stutter.stop(); }
+    void startStutter(float stutLenBeats, float bpm) noexcept
+    {
+        stutter.start(stutLenBeats, bpm);
+        if (tap != nullptr)
+            tap->stutterStarted(stutLenBeats, bpm);
+    }
+    void stopStutter() noexcept
+    {
+        stutter.stop();
+        if (tap != nullptr)
+            tap->stutterStopped();
+    }
 
     // Inspection, for tests and the editor.
     float sampleRate() const noexcept { return sr; }
@@ -81,6 +92,7 @@ public:
 
     // Skipping silence is exact, so only tests turn it off, to show just that.
     bool skipsSilence = true;
+    SoundTap* tap = nullptr;
 
 private:
     float sr = 48000.0f;

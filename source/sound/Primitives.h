@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace vlk
 {
@@ -29,6 +30,36 @@ constexpr float kSilenceFloor = 1e-20f;
 inline float settle(float x) noexcept
 {
     return std::fabs(x) < kSilenceFloor ? 0.0f : x;
+}
+
+// True when none of the values is an infinity or a NaN: each times zero is a
+// zero then, and the sum of zeros is zero; anything else makes the sum NaN.
+inline bool allFinite(std::initializer_list<float> values) noexcept
+{
+    float probe = 0.0f;
+    for (float v : values)
+        probe += v * 0.0f;
+    return probe == 0.0f;
+}
+
+inline bool allFinite(const float* x, int n) noexcept
+{
+    simd::F4 lanes(0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        lanes += simd::F4::load(x + i) * simd::F4(0.0f);
+    float probe = simd::sum(lanes);
+    for (; i < n; ++i)
+        probe += x[i] * 0.0f;
+    return probe == 0.0f;
+}
+
+// Silences every value that is not finite.
+inline void zeroNonFinite(float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! (x[i] - x[i] == 0.0f))
+            x[i] = 0.0f;
 }
 
 // Attack/decay envelope. Decay time is the time to fall by 4.6 nepers.
@@ -213,10 +244,11 @@ inline float softClip(float x) noexcept
 }
 
 // softClip for four values side by side, the same results as the scalar one:
-// beyond +-3 the curve is exactly +-1, which is what it gives at +-3.
+// beyond +-3 the curve is exactly +-1, which is what it gives at +-3, and a
+// NaN passes through the bounds (it comes last in each) and stays NaN.
 inline simd::F4 softClip(simd::F4 x) noexcept
 {
-    x = simd::min(simd::max(x, simd::F4(-3.0f)), simd::F4(3.0f));
+    x = simd::min(simd::F4(3.0f), simd::max(simd::F4(-3.0f), x));
     const simd::F4 x2 = x * x;
     return x * (simd::F4(27.0f) + x2) / (simd::F4(27.0f) + simd::F4(9.0f) * x2);
 }
@@ -263,14 +295,22 @@ inline float blepSaw(float t, float dt) noexcept
     return 2.0f * t - 1.0f - polyBlep(t, dt);
 }
 
-inline float blepSquare(float t, float dt) noexcept
-{
-    return (t < 0.5f ? 1.0f : -1.0f) + polyBlep(t, dt) - polyBlep(wrapPhase(t + 0.5f), dt);
-}
-
+// A pulse of the given width falls where the phase passes the width. Its
+// level and the correction at the fall both read the phase past the fall,
+// t + 1 - width, as it rounds: it stays below 1 exactly while the pulse is
+// high. (Comparing t with the width instead can put the two on opposite sides
+// of the fall when t lies within a rounding of it, which spikes that sample
+// by 2.)
 inline float blepPulse(float t, float dt, float width) noexcept
 {
-    return (t < width ? 1.0f : -1.0f) + polyBlep(t, dt) - polyBlep(wrapPhase(t + 1.0f - width), dt);
+    const float fall = t + 1.0f - width;
+    return (fall < 1.0f ? 1.0f : -1.0f) + polyBlep(t, dt) - polyBlep(wrapPhase(fall), dt);
+}
+
+inline float blepSquare(float t, float dt) noexcept
+{
+    const float fall = t + 0.5f;
+    return (fall < 1.0f ? 1.0f : -1.0f) + polyBlep(t, dt) - polyBlep(wrapPhase(fall), dt);
 }
 
 // Coefficient of a one-pole smoother, 1 - exp(-2 pi f / rate) with f limited to

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 // VLK_SIMD_PLAIN builds the plain arrays on x86-64 too, to check that path.
 #if ! defined(VLK_SIMD_PLAIN) && (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64))
@@ -117,6 +118,9 @@ inline I4 select(M4 m, I4 a, I4 b)
     const __m128i mi = _mm_castps_si128(m.v);
     return I4(_mm_or_si128(_mm_and_si128(mi, a.v), _mm_andnot_si128(mi, b.v)));
 }
+// a < b ? a : b and a > b ? a : b, lane by lane: where either is NaN the
+// result is b (as minOf and maxOf in Approx.h). Put the value a NaN must pass
+// through last; put a bound last to turn a NaN into that bound.
 inline F4 min(F4 a, F4 b)
 {
     return _mm_min_ps(a.v, b.v);
@@ -158,6 +162,7 @@ inline F4 toFloat(I4 a)
 {
     return _mm_cvtepi32_ps(a.v);
 }
+// Toward zero; -2^31 for NaN and for anything outside the 32-bit range.
 inline I4 truncToInt(F4 a)
 {
     return I4(_mm_cvttps_epi32(a.v));
@@ -302,16 +307,18 @@ inline I4 select(M4 m, I4 a, I4 b)
         a.v[i] = m.b[i] != 0u ? a.v[i] : b.v[i];
     return a;
 }
+// As the SSE2 instructions: a < b ? a : b and a > b ? a : b, so b where
+// either is NaN, and b for two zeros of either sign.
 inline F4 min(F4 a, F4 b)
 {
     for (int i = 0; i < 4; ++i)
-        a.v[i] = b.v[i] < a.v[i] ? b.v[i] : a.v[i];
+        a.v[i] = a.v[i] < b.v[i] ? a.v[i] : b.v[i];
     return a;
 }
 inline F4 max(F4 a, F4 b)
 {
     for (int i = 0; i < 4; ++i)
-        a.v[i] = b.v[i] > a.v[i] ? b.v[i] : a.v[i];
+        a.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
     return a;
 }
 inline F4 abs(F4 a)
@@ -366,11 +373,14 @@ inline F4 toFloat(I4 a)
         r.v[i] = static_cast<float>(a.v[i]);
     return r;
 }
+// As the SSE2 conversion: toward zero, and -2^31 for NaN and for anything
+// outside the 32-bit range (where a plain cast is undefined).
 inline I4 truncToInt(F4 a)
 {
     I4 r;
     for (int i = 0; i < 4; ++i)
-        r.v[i] = static_cast<std::int32_t>(a.v[i]);
+        r.v[i] = a.v[i] >= -2147483648.0f && a.v[i] < 2147483648.0f ? static_cast<std::int32_t>(a.v[i])
+                                                                    : std::numeric_limits<std::int32_t>::min();
     return r;
 }
 inline F4 asFloat(I4 a)

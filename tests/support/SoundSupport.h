@@ -1,6 +1,7 @@
 #pragma once
 // Small measuring helpers shared by the sound tests.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
@@ -70,6 +71,43 @@ inline double differenceDb(const std::vector<float>& other, const std::vector<fl
     if (diff == 0.0)
         return -std::numeric_limits<double>::infinity();
     return 10.0 * std::log10(diff / ref);
+}
+
+// How far `other` is from `reference` over the whole render (as differenceDb)
+// and in its worst window: the largest difference power in any window of
+// `window` samples (windows overlap by half), over the reference's power
+// across the whole render, in dB. A fault that lasts a few milliseconds shows in the window figure even
+// when the whole render's average hides it.
+struct NullFigure
+{
+    double whole = -std::numeric_limits<double>::infinity();
+    double window = -std::numeric_limits<double>::infinity();
+};
+
+inline NullFigure nullFigure(const std::vector<float>& other, const std::vector<float>& reference, std::size_t window)
+{
+    NullFigure f;
+    f.whole = differenceDb(other, reference);
+    double refPower = 0.0;
+    for (float x : reference)
+        refPower += static_cast<double>(x) * x;
+    refPower /= static_cast<double>(reference.size());
+    double worst = 0.0;
+    const std::size_t hop = std::max<std::size_t>(1, window / 2);
+    for (std::size_t start = 0; start < reference.size(); start += hop)
+    {
+        const std::size_t end = std::min(reference.size(), start + window);
+        double diff = 0.0;
+        for (std::size_t i = start; i < end; ++i)
+        {
+            const double d = static_cast<double>(other[i]) - reference[i];
+            diff += d * d;
+        }
+        worst = std::max(worst, diff / static_cast<double>(end - start));
+    }
+    if (worst > 0.0)
+        f.window = 10.0 * std::log10(worst / refPower);
+    return f;
 }
 
 } // namespace vlktest

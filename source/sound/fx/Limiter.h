@@ -30,7 +30,8 @@ public:
             int i = 0;
             for (; i + 4 <= c; i += 4)
             {
-                const F4 peakLevel = simd::max(simd::abs(F4::load(l + i)), simd::abs(F4::load(r + i))) * master4;
+                // max(|r|, |l|) in this order is std::max(|l|, |r|), NaN included
+                const F4 peakLevel = simd::max(simd::abs(F4::load(r + i)), simd::abs(F4::load(l + i))) * master4;
                 simd::select(peakLevel > ceiling, ceiling / peakLevel, F4(1.0f)).store(gains + i);
             }
             for (; i < c; ++i)

@@ -33,12 +33,15 @@ struct RingLine
     std::size_t size() const noexcept { return data.size(); }
 
     // Zeros every value written since the line was last clean, and rewinds.
+    // Those are the `dirty` cells just behind pos, around the end of the line
+    // if need be: at most two straight fills.
     void clear() noexcept
     {
-        const std::size_t n = data.size();
-        const std::size_t count = std::min(dirty, n);
-        for (std::size_t i = 1; i <= count; ++i)
-            data[(pos + n - i) % n] = 0.0f;
+        const std::size_t count = std::min(dirty, data.size());
+        const std::size_t before = std::min(count, pos); // the cells [pos - before, pos)
+        std::fill(data.begin() + static_cast<std::ptrdiff_t>(pos - before),
+                  data.begin() + static_cast<std::ptrdiff_t>(pos), 0.0f);
+        std::fill(data.end() - static_cast<std::ptrdiff_t>(count - before), data.end(), 0.0f); // the rest, at the end
         pos = 0;
         dirty = 0;
         zeroRun = 0;

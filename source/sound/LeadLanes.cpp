@@ -36,8 +36,8 @@ constexpr int kControl = 32;
 struct Lanes
 {
     LeadVoice* const* voices;
-    int sound;    // the leadMode the lanes play
-    int live = 0; // lanes still sounding
+    LeadVoice::ControlSource source; // the sound and settings the lanes play
+    int live = 0;                    // lanes still sounding
     M4 liveMask;
 
     F4 sampleRate, freq, target, glideCoef, vibPhase, vibStep, velocity;
@@ -67,7 +67,8 @@ struct Lanes
         return F4::load(x);
     }
 
-    Lanes(LeadVoice* const* four, int leadMode, double hz) : voices(four), sound(leadMode), slowHz(hz)
+    Lanes(LeadVoice* const* four, const LeadParams& p, double hz)
+        : voices(four), source(LeadVoice::ControlSource::of(p)), slowHz(hz)
     {
         for (int j = 0; j < 4; ++j)
         {
@@ -104,9 +105,9 @@ struct Lanes
         secondsStep = gather([](const LeadVoice& v) { return static_cast<float>(v.secondsPerSample); });
         for (int j = 0; j < 4; ++j)
         {
-            // controls made for another sound are worked out afresh
+            // controls made for another sound or other settings are worked out afresh
             const LeadVoice::Controls& c = voices[j]->controls;
-            ready |= c.ready && c.sound == sound ? 1 << j : 0;
+            ready |= c.ready && c.madeFor == source ? 1 << j : 0;
             nextAt[j] = voices[j]->controls.nextAt;
         }
         shape = gather([](const LeadVoice& v) { return v.controls.shape; });
@@ -169,7 +170,7 @@ struct Lanes
         simd::storeI4(n, noise);
         v.noise = n[j];
         v.controls.ready = true;
-        v.controls.sound = sound;
+        v.controls.madeFor = source;
         v.controls.nextAt = nextAt[j];
         v.controls.shape = lane(shape);
         v.controls.shapeStep = lane(shapeStep);
@@ -436,7 +437,7 @@ void aimControls(Lanes& s, std::int64_t clock, int at, int distance, int lanes, 
 template <int Sound>
 void renderSound(LeadVoice* const* voices, F4* acc, int n, std::int64_t clock, const LeadParams& p, double slowHz)
 {
-    Lanes s(voices, Sound, slowHz);
+    Lanes s(voices, p, slowHz);
     const F4 bright(p.leadBright), vibrato(p.leadVib), bendTerm(2.0f * p.bend);
     constexpr int filters = rampedFilters<Sound>();
     constexpr bool slowControls = filters > 0 || hasShape<Sound>();

@@ -41,14 +41,32 @@ struct LeadVoice
     float constRate = 0.0f, glideCoef = 0.0f, vibStep = 0.0f;
     double secondsPerSample = 0.0;
 
+    // What the fast path's slow modulations are worked out from: the sound and
+    // the settings they read.
+    struct ControlSource
+    {
+        int sound = -1;
+        float bright = 0.0f, vowel = 0.0f, vibrato = 0.0f;
+
+        static ControlSource of(const LeadParams& p) noexcept
+        {
+            return { p.leadMode, p.leadBright, p.leadVowel, p.leadVib };
+        }
+        bool operator==(const ControlSource& o) const noexcept
+        {
+            return sound == o.sound && bright == o.bright && vowel == o.vowel && vibrato == o.vibrato;
+        }
+    };
+
     // The fast path's slow modulations (tremolo or pulse width, and the filter
     // coefficients) where they stand now and their change per sample until the
     // next control point; worked out afresh after each start, and at once when
-    // the voice plays on with another sound than they were made for.
+    // the voice plays on with another sound or other settings than they were
+    // made for, so that a switch or a step sounds from its first sample.
     struct Controls
     {
         bool ready = false;
-        int sound = -1;           // the leadMode they were made for
+        ControlSource madeFor;
         std::int64_t nextAt = -1; // the synth's sample the `Next` values are for
         float shape = 0.0f, shapeStep = 0.0f, shapeNext = 0.0f;
         float coef[3][3] = {}, coefStep[3][3] = {}, coefNext[3][3] = {};

@@ -365,6 +365,27 @@ INSTANTIATE_TEST_SUITE_P(Waves, SoundBlep,
                                            BlepCase { Shape::Square, 1234.5 }, BlepCase { Shape::Square, 4567.8 },
                                            BlepCase { Shape::Square, 9876.5 }, BlepCase { Shape::Pulse35, 2345.6 }));
 
+TEST(SoundBlep, PhasesWithinARoundingOfTheFallStayBetweenTheLevels)
+{
+    // At the fall the corrected wave passes from +1 to -1; a phase that lands on
+    // the width, or a float beside it, must not read the level from one side of
+    // the fall and the correction from the other (a one-sample spike of +-2).
+    for (const float dt : { 0.0046f, 0.02f })
+    {
+        for (int k = 1; k < 2000; ++k)
+        {
+            const float width = static_cast<float>(k) / 2000.0f;
+            for (const float t : { std::nextafter(width, 0.0f), width, std::nextafter(width, 1.0f) })
+            {
+                const float y = vlk::blepPulse(t, dt, width);
+                ASSERT_LE(std::fabs(y), 1.0f) << "pulse of width " << width << " at " << t;
+            }
+        }
+        for (const float t : { std::nextafter(0.5f, 0.0f), 0.5f, std::nextafter(0.5f, 1.0f) })
+            ASSERT_LE(std::fabs(vlk::blepSquare(t, dt)), 1.0f) << "square at " << t;
+    }
+}
+
 TEST(SoundBlep, StaysFiniteAndBoundedAboveNyquist)
 {
     // Notes far above the audio band (transposed MIDI 127 at 22.05 kHz) must not blow up.

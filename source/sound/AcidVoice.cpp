@@ -182,6 +182,7 @@ void AcidVoice::resetAfterFault() noexcept
     AcidVoice fresh;
     fresh.sampleRate = sampleRate;
     fresh.tap = tap;
+    fresh.faults = faults + 1;
     fresh.parked = true;
     *this = fresh;
 }

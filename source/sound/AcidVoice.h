@@ -33,6 +33,8 @@ struct AcidVoice
     float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
 
     SoundTap* tap = nullptr;
+    // Times the voice was reset because its state or output stopped being finite.
+    int faults = 0;
 
     void prepare(float rate) noexcept;
     // Starts a note at `hz`; glides without restarting when legato is asked

@@ -277,6 +277,7 @@ void BassVoice::resetAfterFault() noexcept
     BassVoice fresh;
     fresh.sampleRate = sampleRate;
     fresh.tap = tap;
+    fresh.faults = faults + 1;
     fresh.parked = true;
     *this = fresh;
 }

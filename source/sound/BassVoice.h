@@ -39,6 +39,8 @@ struct BassVoice
     } toneRamp;
 
     SoundTap* tap = nullptr;
+    // Times the voice was reset because its state or output stopped being finite.
+    int faults = 0;
 
     void prepare(float rate) noexcept;
     // velocity 0..1; glides without restarting when legato is asked for and the gate is held.

@@ -262,6 +262,7 @@ void DrumVoice::resetAfterFault() noexcept
     DrumVoice fresh;
     fresh.sampleRate = sampleRate;
     fresh.noise = noise;
+    fresh.faults = faults + 1;
     *this = fresh;
 }
 

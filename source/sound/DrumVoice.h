@@ -28,6 +28,8 @@ struct DrumVoice
     float hatDt[6] = {}; // per-sample increments of the six hat oscillators, fixed for the hit
     // The crush quantiser's step count and the amount it was worked out for.
     float crushAmount = -1.0f, crushSteps = 0.0f;
+    // Times the voice was reset because its state or output stopped being finite.
+    int faults = 0;
 
     // Restarts the voice as lane `laneType`; pitchOffset is in octaves.
     void trigger(int laneType, float vel, const DrumParams& p, float rate, float pitchOffset) noexcept;

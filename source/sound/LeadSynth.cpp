@@ -338,7 +338,10 @@ void LeadSynth::freeFaultyVoices() noexcept
 {
     for (LeadVoice& v : voices)
         if (v.active && ! v.stateFinite())
+        {
             v.resetAfterFault();
+            ++faults;
+        }
 }
 
 namespace
@@ -355,6 +358,7 @@ void renderContained(LeadSynth& synth, float* out, int n, RenderRun renderRun) n
     if (! allFinite(out, n))
     {
         zeroNonFinite(out, n);
+        ++synth.faults;
         synth.freeFaultyVoices();
     }
 }

@@ -97,6 +97,9 @@ struct LeadSynth
     // Samples rendered so far. The fast path's control points fall on multiples
     // of its control interval, so runs of any length give the same samples.
     std::int64_t clock = 0;
+    // Voices freed because their state stopped being finite, and runs whose
+    // samples that were not finite played as silence.
+    int faults = 0;
 
     void prepare(float rate) noexcept;
     // Lowest inactive voice, else the round-robin voice (the counter then advances).

@@ -10,6 +10,7 @@
 #include "sound/DrumVoice.h"
 #include "sound/LeadSynth.h"
 #include "sound/MixBus.h"
+#include "SoundRecording.h"
 #include "SoundSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,8 +113,12 @@ void applyDefaults(Params& p)
         kParams[i].setter(p, kParams[i].def);
 }
 
+// Every voice and the bus, rendered with the maths of M the way the engine
+// renders them: runs of at most 256 samples, split where the script acts.
+template <typename M>
 struct Rig
 {
+    static constexpr int kRun = 256;
     float rate = 48000.0f;
     Params p;
     DrumVoice drums[8];
@@ -126,6 +132,8 @@ struct Rig
     long long caseClock = 0; // samples since the current case started
     int step = 0;
     std::string failure;
+    // Everything rendered so far: each voice on its own, the bus's two sides.
+    std::vector<float> drumOut[8], acidOut, bassOut, leadOut, left, right;
 
     explicit Rig(float r) : rate(r)
     {
@@ -137,14 +145,14 @@ struct Rig
     }
 
     float uniform() { return uniform01(dice); }
+    long long period() const { return static_cast<long long>(rate / 32.0f); }
 
     // A busy script of 31 ms steps, restarting with every case so that each setting
     // also meets fresh note starts: every lane, slid and accented acid, bass, lead
     // chords at extreme notes, build, drop and stutter switching on and off.
     void events()
     {
-        const long long period = static_cast<long long>(rate / 32.0f);
-        const long long pos = caseClock % period;
+        const long long pos = caseClock % period();
         if (pos == 0)
         {
             const int s = step++;
@@ -173,7 +181,7 @@ struct Rig
                 ctl.drop = 1.0f;
             }
         }
-        else if (pos == period / 2)
+        else if (pos == period() / 2)
         {
             acid.closeGate();
             bass.closeGate();
@@ -183,42 +191,71 @@ struct Rig
         }
     }
 
-    void check(bool ok, const std::string& what, float value)
+    void check(bool ok, const std::string& what, float value, int at)
     {
         if (! ok && failure.empty())
         {
             std::ostringstream m;
-            m << what << " = " << value << " at sample " << clock;
+            m << what << " = " << value << " at sample " << clock + at;
             failure = m.str();
         }
     }
 
-    // One sample through every voice and the bus; records the first bad value.
-    void tick(const std::string& caseName)
+    // n samples (within one run of the script) through every voice and the bus;
+    // records the first bad value.
+    void run(const std::string& caseName, int n)
     {
-        MixSources in;
+        float drumRun[8][kRun], drumSum[kRun], acidRun[kRun], bassRun[kRun], leadRun[kRun], l[kRun], r[kRun];
+        std::fill(drumSum, drumSum + n, 0.0f);
         for (int lane = 0; lane < 8; ++lane)
         {
-            const float y = drums[lane].tick(p.drum);
-            check(std::isfinite(y) && std::fabs(y) < kVoiceBound, caseName + ": drum " + std::to_string(lane), y);
-            in.drumSum += y;
+            std::fill(drumRun[lane], drumRun[lane] + n, 0.0f);
+            drums[lane].template render<M>(drumRun[lane], n, p.drum);
+            for (int i = 0; i < n; ++i)
+            {
+                const float y = drumRun[lane][i];
+                check(std::isfinite(y) && std::fabs(y) < kVoiceBound, caseName + ": drum " + std::to_string(lane), y,
+                      i);
+                drumSum[i] += y;
+            }
+            drumOut[lane].insert(drumOut[lane].end(), drumRun[lane], drumRun[lane] + n);
         }
-        in.acid = acid.tick(p.acid);
-        check(std::isfinite(in.acid) && std::fabs(in.acid) < kVoiceBound, caseName + ": acid", in.acid);
-        in.bass = bass.tick(p.bass);
-        check(std::isfinite(in.bass) && std::fabs(in.bass) < kVoiceBound, caseName + ": bass", in.bass);
-        in.leadSum = lead.tick(p.lead);
-        check(std::isfinite(in.leadSum) && std::fabs(in.leadSum) < kLeadSumBound, caseName + ": lead", in.leadSum);
-        if (ctl.build)
-            ctl.buildTime += 1.0f / rate;
-        else
+        acid.template render<M>(acidRun, n, p.acid);
+        bass.template render<M>(bassRun, n, p.bass);
+        lead.template render<M>(leadRun, n, p.lead);
+        for (int i = 0; i < n; ++i)
+        {
+            check(std::isfinite(acidRun[i]) && std::fabs(acidRun[i]) < kVoiceBound, caseName + ": acid", acidRun[i], i);
+            check(std::isfinite(bassRun[i]) && std::fabs(bassRun[i]) < kVoiceBound, caseName + ": bass", bassRun[i], i);
+            check(std::isfinite(leadRun[i]) && std::fabs(leadRun[i]) < kLeadSumBound, caseName + ": lead", leadRun[i],
+                  i);
+        }
+        // the build time moves on before each sample while the build is held
+        ctl.buildStep = 1.0f / rate;
+        if (! ctl.build)
             ctl.buildTime = 0.0f;
-        float l = 0.0f, r = 0.0f;
-        bus.render(in, p, 120.0f, ctl, l, r);
-        check(std::isfinite(l) && std::fabs(l) <= kBusCeiling, caseName + ": left", l);
-        check(std::isfinite(r) && std::fabs(r) <= kBusCeiling, caseName + ": right", r);
-        ++clock;
-        ++caseClock;
+        const MixBlock block { drumSum, acidRun, bassRun, leadRun, false };
+        bus.template renderBlock<M>(block, n, p, 120.0f, ctl, l, r);
+        for (int i = 0; i < n; ++i)
+        {
+            check(std::isfinite(l[i]) && std::fabs(l[i]) <= kBusCeiling, caseName + ": left", l[i], i);
+            check(std::isfinite(r[i]) && std::fabs(r[i]) <= kBusCeiling, caseName + ": right", r[i], i);
+        }
+        acidOut.insert(acidOut.end(), acidRun, acidRun + n);
+        bassOut.insert(bassOut.end(), bassRun, bassRun + n);
+        leadOut.insert(leadOut.end(), leadRun, leadRun + n);
+        left.insert(left.end(), l, l + n);
+        right.insert(right.end(), r, r + n);
+        clock += n;
+        caseClock += n;
+    }
+
+    // Runs up to the script's next action (or `end`), at most kRun samples.
+    int runLength(long long end) const
+    {
+        const long long pos = caseClock % period();
+        const long long toAction = pos < period() / 2 ? period() / 2 - pos : period() - pos;
+        return static_cast<int>(std::min<long long>({ kRun, toAction, end - caseClock }));
     }
 
     void play(const Case& c)
@@ -228,10 +265,10 @@ struct Rig
         c.apply(p);
         caseClock = 0;
         const long long n = static_cast<long long>(c.seconds * rate);
-        for (long long i = 0; i < n; ++i)
+        while (caseClock < n)
         {
             events();
-            tick(c.name);
+            run(c.name, runLength(n));
         }
     }
 
@@ -251,8 +288,21 @@ struct Rig
         bass.closeGate();
         lead.releaseAll();
         const long long n = static_cast<long long>(seconds * rate);
-        for (long long i = 0; i < n; ++i)
-            tick("silence");
+        for (long long done = 0; done < n;)
+        {
+            const int len = static_cast<int>(std::min<long long>(kRun, n - done));
+            run("silence", len);
+            done += len;
+        }
+    }
+
+    // No voice had to be reset for a fault, and the bus never had to contain one.
+    int faults() const
+    {
+        int f = acid.faults + bass.faults + lead.faults + static_cast<int>(bus.framesContained());
+        for (const DrumVoice& d : drums)
+            f += d.faults;
+        return f;
     }
 
     std::vector<std::string> subnormalStates() const
@@ -303,13 +353,10 @@ struct Rig
     }
 };
 
-class SoundSweep : public ::testing::TestWithParam<float>
+template <typename M>
+void sweep(float rate)
 {
-};
-
-TEST_P(SoundSweep, ExtremesStayFiniteBoundedAndLeaveNoSubnormalTail)
-{
-    auto rig = std::make_unique<Rig>(GetParam());
+    auto rig = std::make_unique<Rig<M>>(rate);
     for (const Case& c : parameterCases())
     {
         rig->play(c);
@@ -317,10 +364,89 @@ TEST_P(SoundSweep, ExtremesStayFiniteBoundedAndLeaveNoSubnormalTail)
     }
     rig->silence(12.0);
     ASSERT_TRUE(rig->failure.empty()) << rig->failure;
+    EXPECT_EQ(rig->faults(), 0) << "a voice or the bus had to silence a value that was not finite";
     for (const std::string& s : rig->subnormalStates())
         ADD_FAILURE() << "subnormal state left after the silence: " << s;
     for (int i = 0; i < LeadSynth::kVoices; ++i)
         EXPECT_FALSE(rig->lead.voices[i].active) << i;
+}
+
+class SoundSweep : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(SoundSweep, ExtremesStayFiniteBoundedAndLeaveNoSubnormalTail)
+{
+    sweep<ExactMaths>(GetParam());
+}
+
+TEST_P(SoundSweep, ExtremesStayFiniteBoundedAndLeaveNoSubnormalTailTheFastWayToo)
+{
+    sweep<FastMaths>(GetParam());
+}
+
+// The same extremes the fast way and the exact way side by side: each case's
+// stretch of every voice and of the bus compared, against bounds a few dB
+// above the worst measured (one setting at an extreme, or every setting at
+// once: there "BRAIN SQUARE" and "VOX FORMANT" play notes above the Nyquist
+// frequency with full bend and vibrato, and the wah filter rings at its
+// sharpest). The exact acid, bass and bus over the whole sweep also follow
+// their reference implementations.
+struct SweepBounds
+{
+    vlktest::NullFigure drum, acid, bass, lead, bus;
+};
+
+constexpr SweepBounds kOneExtreme {
+    { -127.0, -121.0 }, { -115.0, -110.0 }, { -90.0, -88.0 }, { -79.0, -77.0 }, { -90.0, -84.0 }
+};
+constexpr SweepBounds kAllExtremes {
+    { -131.0, -118.0 }, { -117.0, -101.0 }, { -62.0, -46.0 }, { -51.0, -35.0 }, { -137.0, -120.0 }
+};
+
+void expectBelow(const vlktest::NullFigure& f, const vlktest::NullFigure& bound, const std::string& what)
+{
+    EXPECT_LT(f.whole, bound.whole) << what;
+    EXPECT_LT(f.window, bound.window) << what << ", worst 10 ms";
+}
+
+TEST(SoundSweepNull, FastFollowsExactAtTheExtremes)
+{
+    constexpr float kRate = 48000.0f;
+    auto exact = std::make_unique<Rig<ExactMaths>>(kRate);
+    auto fast = std::make_unique<Rig<FastMaths>>(kRate);
+    vlktest::SoundRecording rec;
+    exact->acid.tap = exact->bass.tap = exact->bus.tap = &rec;
+    const std::size_t window = static_cast<std::size_t>(kRate * 0.01f);
+    for (const Case& c : parameterCases())
+    {
+        const std::size_t from = exact->left.size();
+        exact->play(c);
+        fast->play(c);
+        ASSERT_TRUE(exact->failure.empty() && fast->failure.empty()) << exact->failure << fast->failure;
+        // this case's stretch; one that is all but silent has nothing to compare
+        auto figure = [&](const std::vector<float>& f, const std::vector<float>& e) {
+            const std::vector<float> x(f.begin() + static_cast<std::ptrdiff_t>(from), f.end());
+            const std::vector<float> y(e.begin() + static_cast<std::ptrdiff_t>(from), e.end());
+            return vlktest::rms(y) > 1e-4 ? vlktest::nullFigure(x, y, window) : vlktest::NullFigure {};
+        };
+        const SweepBounds& b = c.name.rfind("all ", 0) == 0 ? kAllExtremes : kOneExtreme;
+        for (int lane = 0; lane < 8; ++lane)
+            expectBelow(figure(fast->drumOut[lane], exact->drumOut[lane]), b.drum,
+                        c.name + ": drum " + std::to_string(lane));
+        expectBelow(figure(fast->acidOut, exact->acidOut), b.acid, c.name + ": acid");
+        expectBelow(figure(fast->bassOut, exact->bassOut), b.bass, c.name + ": bass");
+        expectBelow(figure(fast->leadOut, exact->leadOut), b.lead, c.name + ": lead");
+        expectBelow(figure(fast->left, exact->left), b.bus, c.name + ": left");
+        expectBelow(figure(fast->right, exact->right), b.bus, c.name + ": right");
+    }
+    // worst measured: acid -135.7 and -115.4, bass -150.3 and -144.5, bus -148.0 and -135.9
+    expectBelow(vlktest::nullFigure(exact->acidOut, rec.referenceAcid(kRate), window), { -132.0, -111.0 },
+                "exact acid against the reference");
+    expectBelow(vlktest::nullFigure(exact->bassOut, rec.referenceBass(kRate), window), { -146.0, -140.0 },
+                "exact bass against the reference");
+    expectBelow(vlktest::nullFigure(rec.busOut(), rec.referenceBus(kRate), window), { -144.0, -131.0 },
+                "exact bus against the reference");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SoundSweep, ::testing::Values(22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f));

@@ -13,6 +13,8 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     # tests and benchmarks, and the formatting check
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format
+    # clang, to compile-check the 64-bit ARM code paths with its cross target
+    clang
     # a virtual X server for the host and stand-alone tests; LV2 tools
     xvfb xauth lilv-utils
 )

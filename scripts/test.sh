@@ -75,7 +75,7 @@ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 stage "Building build-sanitize/ with $jobs jobs"
 # Only the test executables: the stand-alone wrapper adds nothing to test here.
-sanitize_targets=(vlk_engine_tests velkor_plugin_tests)
+sanitize_targets=(vlk_engine_tests vlk_sound_plain_tests velkor_plugin_tests)
 # The window's tests, where the tree has them: ctest runs every test it registered.
 [ -f "$root/tests/editor/CMakeLists.txt" ] && sanitize_targets+=(velkor_editor_tests)
 cmake --build "$root/build-sanitize" --parallel "$jobs" --target "${sanitize_targets[@]}"

@@ -267,3 +267,29 @@ TEST(LeadSynth, ANoteHeldTenMinutesKeepsItsModulationRates)
         y = exact.tick(p);
     EXPECT_LT(vlktest::differenceDb(a, b), -60.0);
 }
+
+TEST(LeadSynth, AVowelThatIsNotANumberReadsAsTheFirstVowelBothWays)
+{
+    // The vowel position becomes a row of the formant table: a NaN must give a
+    // row inside it (the first, as any position below it does), not an
+    // undefined conversion.
+    for (bool fast : { false, true })
+    {
+        std::vector<float> outs[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            LeadParams p;
+            p.leadMode = vlk::kVoxFormant;
+            p.leadVowel = k == 0 ? std::nanf("") : -1.0f;
+            LeadSynth s = preparedSynth();
+            s.noteOn(57.0f, 0.8f, p);
+            outs[k].resize(4800);
+            if (fast)
+                s.render<vlk::FastMaths>(outs[k].data(), 4800, p);
+            else
+                s.render<vlk::ExactMaths>(outs[k].data(), 4800, p);
+        }
+        EXPECT_GT(vlktest::rms(outs[0]), 1e-3);
+        EXPECT_EQ(outs[0], outs[1]) << (fast ? "fast" : "exact");
+    }
+}

@@ -150,7 +150,9 @@ const std::vector<const Pair*>& allPairs()
         t.languageButton, t.languageTip, t.helpTip, t.donateTip, t.helpTipFirst, t.donateTipFirst, t.donateButton,
         // help panel
         t.helpTitle, t.manualButton, t.sourceButton, t.helpDonateButton, t.helpClose, t.helpNote, t.helpNames,
-        t.helpLines);
+        t.helpLines,
+        // the stand-alone application
+        t.noAudioDevice);
     return list;
 }
 

@@ -57,6 +57,8 @@ export JACK_DEFAULT_SERVER="velkor-test-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
 
 app_pid="" jack_pid="" rec_pid=""
+# shellcheck source=stop_process.sh
+. "$(dirname "${BASH_SOURCE[0]}")/stop_process.sh"
 failures=0
 
 fail() {
@@ -64,33 +66,25 @@ fail() {
     failures=$((failures + 1))
 }
 pass() { echo "PASS: $*"; }
+# judge PASS-TEXT FAIL-TEXT COMMAND...: one check, passed when COMMAND succeeds.
+judge() {
+    local passed="$1" failed="$2"
+    shift 2
+    if "$@"; then pass "$passed"; else fail "$failed"; fi
+}
+# holds EXPRESSION NAME=VALUE...: whether the awk expression holds for the values.
+holds() {
+    local expression="$1" assignments=()
+    shift
+    for assignment in "$@"; do assignments+=(-v "$assignment"); done
+    awk "${assignments[@]}" "BEGIN { exit !($expression) }"
+}
 
-stop_pid() { # pid: TERM, then KILL after two seconds
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 20); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-}
-stop_group() { # session leader pid: the whole session it leads
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill -TERM -- "-$pid" 2>/dev/null || return 0
-    for _ in $(seq 20); do
-        kill -0 -- "-$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL -- "-$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-}
+# The application leads a session of its own (see start_app): end it all.
 cleanup() {
-    stop_pid "$rec_pid"
-    stop_group "$app_pid"
-    stop_pid "$jack_pid"
+    stop_process "$rec_pid"
+    [ -n "$app_pid" ] && stop_process "-$app_pid"
+    stop_process "$jack_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -267,27 +261,18 @@ measure() {
 
 record "$work/before.wav" 1
 read -r peak rms < <(measure "$work/before.wav")
-if awk -v p="$peak" 'BEGIN { exit !(p < 0.0001) }'; then
-    pass "before PLAY the outputs are silent (peak $peak)"
-else
-    fail "before PLAY the outputs are not silent (peak $peak)"
-fi
+judge "before PLAY the outputs are silent (peak $peak)" "before PLAY the outputs are not silent (peak $peak)" \
+    holds 'p < 0.0001' p="$peak"
 
 click_play "$wid"
 sleep 0.5
 record "$work/playing.wav" 3
 read -r peak rms < <(measure "$work/playing.wav")
-if awk -v r="$rms" 'BEGIN { exit !(r > 0.003) }'; then
-    pass "after PLAY the recording is not silent (RMS $rms, peak $peak)"
-else
-    fail "after PLAY the recording is silent (RMS $rms, peak $peak)"
-fi
+judge "after PLAY the recording is not silent (RMS $rms, peak $peak)" \
+    "after PLAY the recording is silent (RMS $rms, peak $peak)" holds 'r > 0.003' r="$rms"
 # 24-bit samples: one step above the bound is rounding, not a louder sample.
-if awk -v p="$peak" -v b="$kOutputBound" 'BEGIN { exit !(p <= b + 1e-6) }'; then
-    pass "the peak $peak stays within the output bound $kOutputBound"
-else
-    fail "the peak $peak passes the output bound $kOutputBound"
-fi
+judge "the peak $peak stays within the output bound $kOutputBound" \
+    "the peak $peak passes the output bound $kOutputBound" holds 'p <= b + 1e-6' p="$peak" b="$kOutputBound"
 
 quit_app "$wid" "JACK"
 if wait_for 5 sh -c '! jack_lsp 2>/dev/null | grep -q "^Velkor:"'; then

@@ -208,15 +208,15 @@ void AcidVoice::render(float* out, int n, const AcidParams& p) noexcept
             }
         }
         f.store(*this);
+        // A fault born inside the run ends the voice there; the mix never hears it.
+        if (! allFinite(out, i))
+        {
+            zeroNonFinite(out, i);
+            resetAfterFault();
+        }
     }
     for (; i < n; ++i)
         out[i] = 0.0f;
-    // A fault born inside the run ends the voice there; the mix never hears it.
-    if (! allFinite(out, n))
-    {
-        zeroNonFinite(out, n);
-        resetAfterFault();
-    }
     if (tap != nullptr)
         tap->acidRendered(out, n, p);
 }

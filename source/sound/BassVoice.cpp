@@ -294,15 +294,15 @@ void BassVoice::render(float* out, int n, const BassParams& p) noexcept
         i = renderAny<M>(f, out, n, p);
         f.store(*this);
         parked = f.silent();
+        // A fault born inside the run ends the voice there; the mix never hears it.
+        if (! allFinite(out, i))
+        {
+            zeroNonFinite(out, i);
+            resetAfterFault();
+        }
     }
     for (; i < n; ++i)
         out[i] = 0.0f;
-    // A fault born inside the run ends the voice there; the mix never hears it.
-    if (! allFinite(out, n))
-    {
-        zeroNonFinite(out, n);
-        resetAfterFault();
-    }
     if (tap != nullptr)
         tap->bassRendered(out, n, p);
 }

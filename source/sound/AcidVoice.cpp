@@ -1,5 +1,7 @@
 #include "sound/AcidVoice.h"
 
+#include "sound/VoiceFault.h"
+
 #include <algorithm>
 
 namespace vlk
@@ -179,12 +181,7 @@ bool AcidVoice::stateFinite() const noexcept
 
 void AcidVoice::resetAfterFault() noexcept
 {
-    AcidVoice fresh;
-    fresh.sampleRate = sampleRate;
-    fresh.tap = tap;
-    fresh.faults = faults + 1;
-    fresh.parked = true;
-    *this = fresh;
+    resetMonoVoiceAfterFault(*this);
 }
 
 template <typename M>

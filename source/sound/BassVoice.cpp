@@ -1,5 +1,7 @@
 #include "sound/BassVoice.h"
 
+#include "sound/VoiceFault.h"
+
 #include "core/SoundChoices.h"
 
 #include <algorithm>
@@ -274,12 +276,7 @@ bool BassVoice::stateFinite() const noexcept
 
 void BassVoice::resetAfterFault() noexcept
 {
-    BassVoice fresh;
-    fresh.sampleRate = sampleRate;
-    fresh.tap = tap;
-    fresh.faults = faults + 1;
-    fresh.parked = true;
-    *this = fresh;
+    resetMonoVoiceAfterFault(*this);
 }
 
 template <typename M>

@@ -127,13 +127,7 @@ TEST_P(VoiceFault, IsResetWhereItStartsAndTheRestPlaysOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVoiceKind, VoiceFault, ::testing::ValuesIn(injections()),
-                         [](const ::testing::TestParamInfo<Injection>& p) {
-                             std::string name = p.param.name;
-                             for (char& ch : name)
-                                 if (ch == ' ')
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Injection>& p) { return vlktest::testName(p.param.name); });
 
 // A fault born inside a run (a setting that turns a voice's maths non-finite)
 // ends that voice at once; no frame that is not finite reaches the bus.

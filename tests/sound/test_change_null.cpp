@@ -10,6 +10,7 @@
 
 #include "ReferenceAcid.h"
 #include "ReferenceBass.h"
+#include "SoundPaths.h"
 #include "SoundSupport.h"
 #include "core/SoundChoices.h"
 #include "sound/AcidVoice.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -96,12 +96,30 @@ std::vector<float> leadAround(bool fast, vlk::LeadParams p, const std::function<
     for (float note : { 55.0f, 59.0f, 62.0f })
         s.noteOn(note, 0.8f, p);
     return around(
-        kBefore, [&] { change(p); },
+        kBefore, [&] { change(p); }, [&](float* out, int n) { vlktest::renderWith(fast, s, out, n, p); });
+}
+
+// A mono voice, the engine's (fast) or the reference (exact), with one note
+// started by `start`; `change` applied `into` samples in.
+template <typename Voice, typename Reference, typename Settings, typename Start>
+std::vector<float> monoAround(bool fast, Settings p, int into, Start start,
+                              const std::function<void(Settings&)>& change)
+{
+    if (fast)
+    {
+        Voice v;
+        v.prepare(kRate);
+        start(v, p);
+        return around(
+            into, [&] { change(p); }, [&](float* out, int n) { vlktest::renderWith(true, v, out, n, p); });
+    }
+    Reference v(kRate);
+    start(v, p);
+    return around(
+        into, [&] { change(p); },
         [&](float* out, int n) {
-            if (fast)
-                s.render<vlk::FastMaths>(out, n, p);
-            else
-                s.render<vlk::ExactMaths>(out, n, p);
+            for (int i = 0; i < n; ++i)
+                out[i] = v.tick(p);
         });
 }
 
@@ -109,72 +127,50 @@ std::vector<float> leadAround(bool fast, vlk::LeadParams p, const std::function<
 // tone envelope falls (where the fast path follows the filter in straight lines).
 std::vector<float> bassAround(bool fast, vlk::BassParams p, const std::function<void(vlk::BassParams&)>& change)
 {
-    constexpr int kInto = 1920 + 5;
-    if (fast)
-    {
-        vlk::BassVoice v;
-        v.prepare(kRate);
-        v.noteOn(55.0f, false, 1.0f, p);
-        return around(
-            kInto, [&] { change(p); }, [&](float* out, int n) { v.render<vlk::FastMaths>(out, n, p); });
-    }
-    vlktest::ref::BassVoice v(kRate);
-    v.noteOn(55.0f, false, 1.0f, p);
-    return around(
-        kInto, [&] { change(p); },
-        [&](float* out, int n) {
-            for (int i = 0; i < n; ++i)
-                out[i] = v.tick(p);
-        });
+    return monoAround<vlk::BassVoice, vlktest::ref::BassVoice>(
+        fast, p, 1920 + 5, [](auto& v, const vlk::BassParams& q) { v.noteOn(55.0f, false, 1.0f, q); }, change);
 }
 
 // An accented acid note held, `change` applied 30 ms in.
 std::vector<float> acidAround(bool fast, vlk::AcidParams p, const std::function<void(vlk::AcidParams&)>& change)
 {
-    constexpr int kInto = 1440 + 3;
-    if (fast)
-    {
-        vlk::AcidVoice v;
-        v.prepare(kRate);
-        v.noteOn(110.0f, false, true, p);
-        return around(
-            kInto, [&] { change(p); }, [&](float* out, int n) { v.render<vlk::FastMaths>(out, n, p); });
-    }
-    vlktest::ref::AcidVoice v(kRate);
-    v.noteOn(110.0f, false, true, p);
-    return around(
-        kInto, [&] { change(p); },
-        [&](float* out, int n) {
-            for (int i = 0; i < n; ++i)
-                out[i] = v.tick(p);
-        });
+    return monoAround<vlk::AcidVoice, vlktest::ref::AcidVoice>(
+        fast, p, 1440 + 3, [](auto& v, const vlk::AcidParams& q) { v.noteOn(110.0f, false, true, q); }, change);
+}
+
+// each(from, to) for every ordered pair of two different sounds out of n.
+template <typename Each>
+void everyOrderedPair(int n, Each each)
+{
+    for (int from = 0; from < n; ++from)
+        for (int to = 0; to < n; ++to)
+            if (from != to)
+                each(from, to);
 }
 
 std::vector<Change> changes()
 {
     std::vector<Change> all;
-    for (int from = 0; from < vlk::kNumLeadSounds; ++from)
-        for (int to = 0; to < vlk::kNumLeadSounds; ++to)
-            if (from != to)
-                all.push_back({ "lead sound switch", std::string(kLeadNames[from]) + " to " + kLeadNames[to],
-                                [=](bool fast) {
-                                    vlk::LeadParams p;
-                                    p.leadMode = from;
-                                    p.leadVib = 1.0f;
-                                    return leadAround(fast, p, [=](vlk::LeadParams& q) { q.leadMode = to; });
-                                },
-                                to == vlk::kBrainSquare ? kLeadSwitchToQuantised : kLeadSwitch });
-    for (int from = 0; from < vlk::kNumBassSounds; ++from)
-        for (int to = 0; to < vlk::kNumBassSounds; ++to)
-            if (from != to)
-                all.push_back({ "bass sound switch", std::string(kBassNames[from]) + " to " + kBassNames[to],
-                                [=](bool fast) {
-                                    vlk::BassParams p;
-                                    p.bassMode = from;
-                                    p.bassWah = 0.8f;
-                                    return bassAround(fast, p, [=](vlk::BassParams& q) { q.bassMode = to; });
-                                },
-                                kBassSwitch });
+    everyOrderedPair(vlk::kNumLeadSounds, [&](int from, int to) {
+        all.push_back({ "lead sound switch", std::string(kLeadNames[from]) + " to " + kLeadNames[to],
+                        [=](bool fast) {
+                            vlk::LeadParams p;
+                            p.leadMode = from;
+                            p.leadVib = 1.0f;
+                            return leadAround(fast, p, [=](vlk::LeadParams& q) { q.leadMode = to; });
+                        },
+                        to == vlk::kBrainSquare ? kLeadSwitchToQuantised : kLeadSwitch });
+    });
+    everyOrderedPair(vlk::kNumBassSounds, [&](int from, int to) {
+        all.push_back({ "bass sound switch", std::string(kBassNames[from]) + " to " + kBassNames[to],
+                        [=](bool fast) {
+                            vlk::BassParams p;
+                            p.bassMode = from;
+                            p.bassWah = 0.8f;
+                            return bassAround(fast, p, [=](vlk::BassParams& q) { q.bassMode = to; });
+                        },
+                        kBassSwitch });
+    });
 
     auto acidStep = [&](const char* name, std::function<void(vlk::AcidParams&)> change) {
         all.push_back({ "acid step", name,
@@ -245,9 +241,5 @@ TEST_P(ChangeNull, FastFollowsExactThroughTheChange)
 
 INSTANTIATE_TEST_SUITE_P(Every, ChangeNull, ::testing::ValuesIn(changes()),
                          [](const ::testing::TestParamInfo<Change>& p) {
-                             std::string name = p.param.kind + " " + p.param.name;
-                             for (char& ch : name)
-                                 if (! std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
+                             return vlktest::testName(p.param.kind + " " + p.param.name);
                          });

@@ -5,6 +5,7 @@
 // same infinity, the same zero. This file also runs in the build without SSE2
 // (vlk_sound_plain_tests), so both lane paths answer to the same table.
 
+#include "SoundSupport.h"
 #include "sound/Approx.h"
 #include "sound/LanePrimitives.h"
 #include "sound/Primitives.h"
@@ -111,6 +112,45 @@ std::vector<float> withSpecials(std::vector<float> ordinary)
     return ordinary;
 }
 
+// The numerator or the denominator of tanPi.
+Row tanPiPart(const char* name, bool numerator)
+{
+    return { name,
+             { withSpecials({ 0.1f, 0.3f, 0.5f }) },
+             [=](const float* a) {
+                 float n, d;
+                 vlk::approx::tanPi(a[0], n, d);
+                 return numerator ? n : d;
+             },
+             [=](const F4* a) {
+                 F4 n, d;
+                 vlk::approx::tanPi(a[0], n, d);
+                 return numerator ? n : d;
+             },
+             Match::Same };
+}
+
+// One step of a state-variable filter set to a cut-off, band or low output.
+Row svfOutput(const char* name, bool band, const std::vector<float>& cutoff, const std::vector<float>& input)
+{
+    return { name,
+             { cutoff, input },
+             [=](const float* a) {
+                 vlk::Svf f;
+                 f.ic1 = 0.25f;
+                 f.ic2 = -0.125f;
+                 f.setApprox(a[0], 0.7f, 48000.0f);
+                 const vlk::Svf::Out o = f.process(a[1]);
+                 return band ? o.band : o.low;
+             },
+             [=](const F4* a) {
+                 vlk::lanes::SvfLanes f { F4(0.25f), F4(-0.125f) };
+                 const auto o = f.process(a[1], vlk::lanes::svfCoefs(a[0], F4(0.7f), F4(48000.0f)));
+                 return band ? o.band : o.low;
+             },
+             Match::Same };
+}
+
 std::vector<Row> rows()
 {
     using namespace vlk;
@@ -150,32 +190,8 @@ std::vector<Row> rows()
           [](const float* a) { return approx::exp2(a[0]); },
           [](const F4* a) { return approx::exp2(a[0]); },
           Match::Same },
-        { "tanPi num",
-          { withSpecials({ 0.1f, 0.3f, 0.5f }) },
-          [](const float* a) {
-              float n, d;
-              approx::tanPi(a[0], n, d);
-              return n;
-          },
-          [](const F4* a) {
-              F4 n, d;
-              approx::tanPi(a[0], n, d);
-              return n;
-          },
-          Match::Same },
-        { "tanPi den",
-          { withSpecials({ 0.1f, 0.3f, 0.5f }) },
-          [](const float* a) {
-              float n, d;
-              approx::tanPi(a[0], n, d);
-              return d;
-          },
-          [](const F4* a) {
-              F4 n, d;
-              approx::tanPi(a[0], n, d);
-              return d;
-          },
-          Match::Same },
+        tanPiPart("tanPi num", true),
+        tanPiPart("tanPi den", false),
         { "min",
           { any, any },
           [](const float* a) { return approx::minOf(a[0], a[1]); },
@@ -211,34 +227,8 @@ std::vector<Row> rows()
           [](const float* a) { return blepPulse(a[0], a[1], a[2]); },
           [](const F4* a) { return lanes::pulse(a[0], a[1], a[2]); },
           Match::Rounding },
-        { "svf band",
-          { cutoff, any },
-          [](const float* a) {
-              Svf f;
-              f.ic1 = 0.25f;
-              f.ic2 = -0.125f;
-              f.setApprox(a[0], 0.7f, 48000.0f);
-              return f.process(a[1]).band;
-          },
-          [](const F4* a) {
-              lanes::SvfLanes f { F4(0.25f), F4(-0.125f) };
-              return f.process(a[1], lanes::svfCoefs(a[0], F4(0.7f), F4(48000.0f))).band;
-          },
-          Match::Same },
-        { "svf low",
-          { cutoff, any },
-          [](const float* a) {
-              Svf f;
-              f.ic1 = 0.25f;
-              f.ic2 = -0.125f;
-              f.setApprox(a[0], 0.7f, 48000.0f);
-              return f.process(a[1]).low;
-          },
-          [](const F4* a) {
-              lanes::SvfLanes f { F4(0.25f), F4(-0.125f) };
-              return f.process(a[1], lanes::svfCoefs(a[0], F4(0.7f), F4(48000.0f))).low;
-          },
-          Match::Same },
+        svfOutput("svf band", true, cutoff, any),
+        svfOutput("svf low", false, cutoff, any),
     };
 }
 
@@ -280,13 +270,8 @@ TEST_P(LanePrimitive, EveryLaneGivesWhatTheScalarGivesOnSpecialValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LanePrimitive, ::testing::ValuesIn(rows()), [](const ::testing::TestParamInfo<Row>& p) {
-    std::string name = p.param.name;
-    for (char& ch : name)
-        if (ch == ' ')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, LanePrimitive, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& p) { return vlktest::testName(p.param.name); });
 
 // The conversion toward zero is defined everywhere: NaN and anything outside
 // the 32-bit range give -2^31, as the SSE2 instruction does.

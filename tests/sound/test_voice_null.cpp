@@ -6,6 +6,7 @@
 // are their formulas to within float rounding; the fast paths stay near each
 // case's measured figure, over the whole render and in its worst 10 ms.
 
+#include "SoundPaths.h"
 #include "SoundRecording.h"
 #include "SoundSupport.h"
 #include "core/Pattern.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -181,6 +181,24 @@ Bound measuredBound(const std::string& name, float rate)
 // the screaming acid at 192 kHz).
 constexpr Bound kExactToReference { -122.0, -108.0 };
 
+// A mono voice (acid, bass) played through `script(voice, k)` with a tap on it;
+// its reference voice replays the calls the tap saw.
+template <typename Voice, typename Settings, typename Script>
+Rendered playMono(const Timeline& t, Path path, const Settings& p, Script script,
+                  std::vector<float> (vlktest::SoundRecording::*reference)(float) const)
+{
+    Voice v;
+    v.prepare(t.rate);
+    vlktest::SoundRecording rec;
+    v.tap = &rec;
+    Rendered r;
+    r.out = play(
+        t, [&](int k) { script(v, k); },
+        [&](float* out, int n) { vlktest::renderWith(path == Path::Fast, v, out, n, p); });
+    r.reference = (rec.*reference)(t.rate);
+    return r;
+}
+
 std::vector<VoiceCase> voiceCases(float rate)
 {
     const Timeline t = timelineAt(rate);
@@ -205,10 +223,7 @@ std::vector<VoiceCase> voiceCases(float rate)
                                             },
                                             [&](float* out, int n) {
                                                 std::fill(out, out + n, 0.0f);
-                                                if (path == Path::Fast)
-                                                    v.render<vlk::FastMaths>(out, n, p);
-                                                else
-                                                    v.render<vlk::ExactMaths>(out, n, p);
+                                                vlktest::renderWith(path == Path::Fast, v, out, n, p);
                                             }),
                                         {} };
                   },
@@ -230,14 +245,9 @@ std::vector<VoiceCase> voiceCases(float rate)
                               p.acidEnv = a.env;
                               p.acidDrive = a.drive;
                               p.acidWave = 0.3f;
-                              vlk::AcidVoice v;
-                              v.prepare(rate);
-                              vlktest::SoundRecording rec;
-                              v.tap = &rec;
-                              Rendered r;
-                              r.out = play(
-                                  t,
-                                  [&](int k) {
+                              return playMono<vlk::AcidVoice>(
+                                  t, path, p,
+                                  [&](vlk::AcidVoice& v, int k) {
                                       const int step = k / 2;
                                       if (k % 2 == 0) // sixteenths with slides and accents, a rest now and then
                                       {
@@ -250,14 +260,7 @@ std::vector<VoiceCase> voiceCases(float rate)
                                           v.closeGate();
                                       }
                                   },
-                                  [&](float* out, int n) {
-                                      if (path == Path::Fast)
-                                          v.render<vlk::FastMaths>(out, n, p);
-                                      else
-                                          v.render<vlk::ExactMaths>(out, n, p);
-                                  });
-                              r.reference = rec.referenceAcid(rate);
-                              return r;
+                                  &vlktest::SoundRecording::referenceAcid);
                           },
                           measuredBound(a.name, rate) });
 
@@ -266,14 +269,9 @@ std::vector<VoiceCase> voiceCases(float rate)
                           [=](Path path) {
                               vlk::BassParams p;
                               p.bassMode = mode;
-                              vlk::BassVoice v;
-                              v.prepare(rate);
-                              vlktest::SoundRecording rec;
-                              v.tap = &rec;
-                              Rendered r;
-                              r.out = play(
-                                  t,
-                                  [&](int k) {
+                              return playMono<vlk::BassVoice>(
+                                  t, path, p,
+                                  [&](vlk::BassVoice& v, int k) {
                                       const int step = k / 2;
                                       if (k % 2 == 1)
                                       {
@@ -286,14 +284,7 @@ std::vector<VoiceCase> voiceCases(float rate)
                                                    0.5f + 0.1f * static_cast<float>(step % 5), p);
                                       }
                                   },
-                                  [&](float* out, int n) {
-                                      if (path == Path::Fast)
-                                          v.render<vlk::FastMaths>(out, n, p);
-                                      else
-                                          v.render<vlk::ExactMaths>(out, n, p);
-                                  });
-                              r.reference = rec.referenceBass(rate);
-                              return r;
+                                  &vlktest::SoundRecording::referenceBass);
                           },
                           measuredBound("bass sound " + std::to_string(mode), rate) });
 
@@ -317,10 +308,7 @@ std::vector<VoiceCase> voiceCases(float rate)
                                                 s.releaseAll();
                                         },
                                         [&](float* out, int n) {
-                                            if (path == Path::Fast)
-                                                s.render<vlk::FastMaths>(out, n, p);
-                                            else
-                                                s.render<vlk::ExactMaths>(out, n, p);
+                                            vlktest::renderWith(path == Path::Fast, s, out, n, p);
                                         }),
                                     {} };
               },
@@ -369,10 +357,4 @@ TEST_P(VoiceNull, FastStaysNearExactAndExactIsTheFormulas)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVoice, VoiceNull, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<VoiceCase>& p) {
-                             std::string name = p.param.name;
-                             for (char& ch : name)
-                                 if (! std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<VoiceCase>& p) { return vlktest::testName(p.param.name); });

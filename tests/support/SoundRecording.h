@@ -108,37 +108,15 @@ public:
     std::vector<float> referenceAcid(float rate) const
     {
         ref::AcidVoice v(rate);
-        std::vector<float> out;
-        out.reserve(acidOut.size());
-        for (const AcidCall& c : acidCalls)
-        {
-            if (c.call == Call::NoteOn)
-                v.noteOn(c.hz, c.legato, c.accent, c.params);
-            else if (c.call == Call::GateClosed)
-                v.closeGate();
-            else
-                for (int i = 0; i < c.n; ++i)
-                    out.push_back(v.tick(c.params));
-        }
-        return out;
+        return replay(acidCalls, acidOut.size(), v,
+                      [&](const AcidCall& c) { v.noteOn(c.hz, c.legato, c.accent, c.params); });
     }
 
     std::vector<float> referenceBass(float rate) const
     {
         ref::BassVoice v(rate);
-        std::vector<float> out;
-        out.reserve(bassOut.size());
-        for (const BassCall& c : bassCalls)
-        {
-            if (c.call == Call::NoteOn)
-                v.noteOn(c.hz, c.legato, c.velocity, c.params);
-            else if (c.call == Call::GateClosed)
-                v.closeGate();
-            else
-                for (int i = 0; i < c.n; ++i)
-                    out.push_back(v.tick(c.params));
-        }
-        return out;
+        return replay(bassCalls, bassOut.size(), v,
+                      [&](const BassCall& c) { v.noteOn(c.hz, c.legato, c.velocity, c.params); });
     }
 
     // The bus's frames from the reference bus, left then right. The drums and
@@ -171,6 +149,25 @@ public:
         }
         l.insert(l.end(), r.begin(), r.end());
         return l;
+    }
+
+    // A voice's recorded calls played through a reference voice, its output.
+    template <typename Record, typename Voice, typename NoteOn>
+    static std::vector<float> replay(const std::vector<Record>& calls, std::size_t length, Voice& v, NoteOn noteOn)
+    {
+        std::vector<float> out;
+        out.reserve(length);
+        for (const Record& c : calls)
+        {
+            if (c.call == SoundRecording::Call::NoteOn)
+                noteOn(c);
+            else if (c.call == SoundRecording::Call::GateClosed)
+                v.closeGate();
+            else
+                for (int i = 0; i < c.n; ++i)
+                    out.push_back(v.tick(c.params));
+        }
+        return out;
     }
 
     // The bus's recorded frames, left then right.

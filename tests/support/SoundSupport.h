@@ -2,15 +2,27 @@
 // Small measuring helpers shared by the sound tests.
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 #include <cstddef>
 #include <vector>
 
 namespace vlktest
 {
+
+// A test name from a case's description: every character that is not a
+// letter or a digit becomes '_'.
+inline std::string testName(std::string s)
+{
+    for (char& ch : s)
+        if (! std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return s;
+}
 
 inline bool isSubnormal(float x)
 {

@@ -70,16 +70,14 @@ void LeadVoice::updateRateConstants() noexcept
 
 bool LeadVoice::stateFinite() const noexcept
 {
-    float probe = 0.0f;
-    for (float v : { freq,         target,         velocity,           vibPhase,          phase1,       phase2,
-                     phase3,       phase4,         adsr.level,         modEnv.level,      svf.ic1,      svf.ic2,
-                     formant1.ic1, formant1.ic2,   formant2.ic1,       formant2.ic2,      formant3.ic1, formant3.ic2,
-                     held,         controls.shape, controls.shapeStep, controls.shapeNext })
-        probe += v * 0.0f;
+    float coefs = 0.0f; // finite while every coefficient is
     for (int f = 0; f < 3; ++f)
         for (int a = 0; a < 3; ++a)
-            probe += (controls.coef[f][a] + controls.coefStep[f][a] + controls.coefNext[f][a]) * 0.0f;
-    return probe == 0.0f;
+            coefs += controls.coef[f][a] + controls.coefStep[f][a] + controls.coefNext[f][a];
+    return allFinite({ freq,         target,         velocity,           vibPhase,           phase1,       phase2,
+                       phase3,       phase4,         adsr.level,         modEnv.level,       svf.ic1,      svf.ic2,
+                       formant1.ic1, formant1.ic2,   formant2.ic1,       formant2.ic2,       formant3.ic1, formant3.ic2,
+                       held,         controls.shape, controls.shapeStep, controls.shapeNext, coefs });
 }
 
 void LeadVoice::resetAfterFault() noexcept

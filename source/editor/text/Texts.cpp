@@ -101,6 +101,24 @@ const Texts kTexts = {
         "Arrastra ⇢ MIDI (un canal) o ⇢ WAV (un loop) a una pista; suelta un .mid sobre el plug-in para cargarlo." },
       { "In Ableton it links by itself: knobs, faders, pads, keys and the screen.",
         "En Ableton se enlaza solo: perillas, faders, pads, teclas y pantalla." } },
+    // groove codes
+    { "COPY CODE", "COPIAR CÓDIGO" },
+    { "PASTE CODE", "PEGAR CÓDIGO" },
+    { "Copy this whole groove as a short code to paste anywhere",
+      "Copia este groove entero como un código corto para pegarlo donde quieras" },
+    { "Play the groove of a code you copied (UNDO takes it back)",
+      "Toca el groove de un código que copiaste (DESHACER lo quita)" },
+    { "CODE COPIED", "CÓDIGO COPIADO" },
+    { "GROOVE PASTED", "GROOVE PEGADO" },
+    { "BUSY: PASTE AGAIN", "OCUPADO: PEGA OTRA VEZ" },
+    { { "NOTHING TO PASTE", "NADA QUE PEGAR" },
+      { "NOT A VELKOR CODE", "NO ES UN CÓDIGO DE VELKOR" },
+      { "CODE FROM A NEWER VELKOR", "CÓDIGO DE UN VELKOR MÁS NUEVO" },
+      { "CODE TOO LONG", "CÓDIGO DEMASIADO LARGO" },
+      { "CODE HAS A WRONG CHARACTER", "EL CÓDIGO TIENE UN CARÁCTER ERRÓNEO" },
+      { "CODE CUT SHORT: ITS END IS MISSING", "CÓDIGO CORTADO: LE FALTA EL FINAL" },
+      { "CODE ALTERED OR MISTYPED", "CÓDIGO ALTERADO O MAL COPIADO" },
+      { "CODE DAMAGED", "CÓDIGO DAÑADO" } },
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "CodeSupport.h"
 #include "ProcessorDriver.h"
 #include "ProcessorState.h"
+#include "WavSupport.h"
 
 #include "export/WavExport.h"
 
@@ -38,18 +39,6 @@ juce::AudioBuffer<float> loopOf(VlkProcessor& p)
     render(p, 64, 64);
     const auto s = p.takeExportSnapshot();
     return vlkexport::renderLoop(s.params, s.pattern, vlkexport::loopTempo(s.hostBpm, s.pattern.bpm));
-}
-
-bool sameAudio(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch),
-                        sizeof(float) * static_cast<size_t>(a.getNumSamples()))
-            != 0)
-            return false;
-    return true;
 }
 
 bool sameBits(const std::array<float, vlk::kNumParams>& a, const std::array<float, vlk::kNumParams>& b)
@@ -120,7 +109,9 @@ TEST(GrooveCodePaste, AGroovePastedIntoAnotherVelkorPlaysTheSameLoopSampleForSam
 
         EXPECT_TRUE(sameBits(parameterValues(*target), parameterValues(*source)));
         EXPECT_EQ(patternImage(target->engine.pattern), patternImage(source->engine.pattern));
-        EXPECT_TRUE(sameAudio(loopOf(*target), loopOf(*source)));
+        const auto loop = loopOf(*target);
+        EXPECT_GT(loop.getNumSamples(), 0);
+        EXPECT_TRUE(sameAudio(loop, loopOf(*source)));
         // And it copies as the very same code.
         EXPECT_EQ(target->grooveCode(), code);
     }

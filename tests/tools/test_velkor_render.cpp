@@ -2,6 +2,7 @@
 
 #include "ExportSupport.h"
 #include "ProcessorDriver.h"
+#include "ProcessorState.h"
 #include "ToolRunner.h"
 #include "WavSupport.h"
 #include "plugin/ParamTable.h"
@@ -12,6 +13,19 @@
 #include <gtest/gtest.h>
 
 using namespace vlktest;
+
+namespace
+{
+// Factory program 0 as loaded, as COPY CODE gives it.
+const juce::String kProgramZeroCode = "VLK1-GGAOAEiAmAIC4QEAaQUA2QSAmIEg27keWg";
+
+juce::var jsonOf(const juce::String& line)
+{
+    const auto parsed = juce::JSON::parse(line);
+    EXPECT_TRUE(parsed.isObject()) << line;
+    return parsed;
+}
+} // namespace
 
 TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
 {
@@ -93,6 +107,18 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--seeds", "1..3", "--out-dir", "/proc" }, "cannot be written" },
         { { "--program", "0", "--wav", "/proc/velkor-render.wav" }, "cannot be written" },
         { { "--program", "0", "--midi", "/proc/velkor-render.mid" }, "cannot be written" },
+        // groove codes
+        { { "--code", kProgramZeroCode.substring(0, 20), "--wav", wav }, "bad --code: the code is cut short" },
+        { { "--code", "my groove", "--wav", wav }, "bad --code: this is not a Velkor groove code" },
+        { { "--code", "VLK2-" + kProgramZeroCode.substring(5), "--wav", wav }, "made by a newer version" },
+        { { "--code", kProgramZeroCode.replaceSection(9, 1, "Q"), "--wav", wav }, "altered or mistyped" },
+        { { "--code", kProgramZeroCode, "--program", "0", "--wav", wav }, "not more than one" },
+        { { "--code", kProgramZeroCode, "--style-a", "ACID", "--wav", wav }, "not more than one" },
+        { { "--code", kProgramZeroCode, "--seed", "3", "--wav", wav }, "takes no --seed" },
+        { { "--code", kProgramZeroCode, "--seeds", "1..2", "--out-dir", pack }, "takes no --seed" },
+        { { "--code", kProgramZeroCode, "--key", "C", "--wav", wav }, "takes no --seed, --seeds or --key" },
+        { { "--code", kProgramZeroCode }, "nothing to write" },
+        { { "--program", "0", "--wav", wav, "--print-code=yes" }, "--print-code takes no value" },
     };
 
     for (const auto& c : cases)
@@ -241,4 +267,76 @@ TEST(VelkorRender, ListAndHelp)
     const auto version = runTool({ "--version" });
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "velkor-render " VELKOR_VERSION "\n");
+}
+
+TEST(VelkorRender, ACodeRendersTheLoopItWasCopiedFrom)
+{
+    ScratchFolder scratch;
+    const auto program =
+        runTool({ "--program", "27", "--print-code", "--wav", scratch.file("a.wav").getFullPathName() });
+    ASSERT_EQ(program.exitCode, 0) << program.output;
+    const auto printed = linesOf(program.out);
+    ASSERT_EQ(printed.size(), 1) << program.out;
+    const auto code = printed[0];
+    EXPECT_TRUE(code.startsWith("VLK1-") && code.length() < 80) << code;
+
+    const auto fromCode = runTool({ "--code", code, "--json", "--wav", scratch.file("b.wav").getFullPathName() });
+    ASSERT_EQ(fromCode.exitCode, 0) << fromCode.output;
+    EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
+    const auto lines = linesOf(fromCode.out);
+    ASSERT_EQ(lines.size(), 1);
+    const auto summary = jsonOf(lines[0]);
+    EXPECT_EQ(summary["code"].toString(), code);
+    EXPECT_TRUE(summary["program"].isVoid());
+
+    // A pattern edited by hand travels whole and renders as the processor plays it.
+    VlkProcessor processor;
+    vlktest::prepare(processor);
+    processor.setCurrentProgram(14);
+    vlktest::render(processor, 1024, 512);
+    vlktest::runMessageLoop(300);
+    processor.postCommand(vlk::Command::make(vlk::CommandKind::EditStep, 3, 9, 5));
+    vlktest::setParameter(processor, "echoWow", 0.77f);
+    vlktest::render(processor, 1024, 512);
+    ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("c.wav")));
+    const auto edited = processor.grooveCode();
+    ASSERT_GT(edited.length(), 100) << edited;
+
+    const auto fromEdited = runTool(
+        { "--code", "Here it is: " + edited + ".", "--print-code", "--wav", scratch.file("d.wav").getFullPathName() });
+    ASSERT_EQ(fromEdited.exitCode, 0) << fromEdited.output;
+    EXPECT_TRUE(sameFileBytes(scratch.file("c.wav"), scratch.file("d.wav")));
+    EXPECT_EQ(fromEdited.out.trim(), edited);
+}
+
+TEST(VelkorRender, EveryLoopOfAPackCarriesTheCodeThatRendersIt)
+{
+    ScratchFolder scratch;
+    const auto dir = scratch.file("pack").getFullPathName();
+    const auto pack = runTool({ "--program", "3", "--seeds", "4..5", "--out-dir", dir, "--jobs", "2", "--json" });
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    const auto lines = linesOf(pack.out);
+    ASSERT_EQ(lines.size(), 2) << pack.out;
+
+    juce::StringArray codes;
+    for (const auto& line : lines)
+    {
+        const auto summary = jsonOf(line);
+        const auto code = summary["code"].toString();
+        EXPECT_TRUE(code.startsWith("VLK1-") && code.length() < 80) << code;
+        codes.add(code);
+    }
+    EXPECT_NE(codes[0], codes[1]);
+
+    const auto again = runTool({ "--code", codes[1], "--wav", scratch.file("five.wav").getFullPathName() });
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const auto files = scratch.file("pack").findChildFiles(juce::File::findFiles, false, "*_s5.wav");
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(sameFileBytes(files[0], scratch.file("five.wav")));
+
+    // --print-code gives the same codes, one line each, in seed order.
+    const auto printed =
+        runTool({ "--program", "3", "--seeds", "4..5", "--out-dir", dir, "--skip-existing", "--print-code" });
+    ASSERT_EQ(printed.exitCode, 0) << printed.output;
+    EXPECT_EQ(linesOf(printed.out), codes);
 }

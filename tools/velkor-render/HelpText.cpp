@@ -13,11 +13,15 @@ Usage:
   velkor-render WHAT [options] --midi FILE                  the MIDI file alone
   velkor-render WHAT [options] --seeds A..B --out-dir DIR   a loop pack, one loop per seed
   velkor-render --list | --help | --version
-WHAT is --program N, or --style-a NAME [--style-b NAME] [--fusion F] [--chaos F].
+WHAT is --program N, --style-a NAME [--style-b NAME] [--fusion F] [--chaos F],
+or --code CODE.
 Either --wav or --midi is enough; give both for both files.
 
 What to render:
   --program N         load factory program N (0-based, see --list), as a host would
+  --code CODE         play the groove of a groove code (VLK1-..., from COPY CODE in
+                      the window, --print-code or --json), pattern and parameters;
+                      --set still applies on top, --seed, --seeds and --key do not
   --style-a NAME      style A by name, short tag or index (see --list)
   --style-b NAME      style B (default: the same as style A)
   --fusion F          blend from A to B, 0..1 (default 0.3)
@@ -62,7 +66,10 @@ How:
   --quiet             no progress lines for a pack
   --json              print one JSON object per loop on standard output: seed,
                       program, styles, fusion, chaos, feel, key, bpm, steps, loops,
-                      seconds, sample rate, bits, peak dBFS, skipped and the files
+                      seconds, sample rate, bits, peak dBFS, skipped, the files and
+                      the loop's groove code, which PASTE CODE opens in the plug-in
+  --print-code        print each loop's groove code on standard output, one line per
+                      loop (with --json the code is in each JSON line instead)
 
 Other:
   --list              print the programs, styles, feels, keys and every parameter
@@ -72,8 +79,9 @@ Other:
 A pack reports its progress on standard error: loops done, time elapsed and
 time left, on one line rewritten in a terminal, one line per loop otherwise.
 
-Exit status: 0 when every file was written; 2 for a bad argument (a one-line
-error names it; nothing is written); 1 when a file could not be written or the
+Exit status: 0 when every file was written; 2 for a bad argument, a bad groove
+code included (a one-line error names it and says what is wrong; nothing is
+written); 1 when a file could not be written or the
 settings did not settle. Files are written through a temporary file, so an
 existing file is replaced only by a complete new one.
 )";

@@ -118,7 +118,8 @@ std::string loopSummaryJson(const LoopResult& r, const RenderOptions& options)
         .raw("bits", wav ? jsonString(bitDepthName(options.wavBits())) : "null")
         .raw("peakDbfs", peakDbfs)
         .raw("skipped", r.status == LoopResult::Status::Skipped ? "true" : "false")
-        .raw("files", files);
+        .raw("files", files)
+        .string("code", r.code);
     return o.close();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/Styles.h"
 #include "plugin/ParamTable.h"
+#include "plugin/code/GrooveCode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -185,6 +186,7 @@ struct KnownOption
 constexpr KnownOption kKnownOptions[] = {
     // what to render
     { "--program", true },
+    { "--code", true },
     { "--style-a", true },
     { "--style-b", true },
     { "--fusion", true },
@@ -207,6 +209,7 @@ constexpr KnownOption kKnownOptions[] = {
     { "--skip-existing", false },
     { "--quiet", false },
     { "--json", false },
+    { "--print-code", false },
     // other
     { "--list", false },
     { "--help", false },
@@ -286,6 +289,8 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
                 o.quiet = true;
             else if (option == "--json")
                 o.json = true;
+            else if (option == "--print-code")
+                o.printCode = true;
             else if (option == "--skip-existing")
                 o.skipExisting = true;
             continue;
@@ -306,6 +311,14 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
                 return fail("bad --program " + quoted(value) + ": accepted values are 0 to "
                             + juce::String(numPrograms - 1) + " (see --list)");
             o.program = static_cast<int>(*n);
+        }
+        else if (option == "--code")
+        {
+            vlk::code::Groove groove;
+            const auto problem = vlk::code::decode(value.toStdString(), groove);
+            if (problem != vlk::code::Problem::None)
+                return fail("bad --code: " + juce::String(vlk::code::describe(problem)));
+            o.code = value;
         }
         else if (option == "--style-a" || option == "--style-b")
         {
@@ -438,8 +451,12 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
     const bool styleMode = o.styleA || o.styleB || o.fusion || o.chaos;
     if (o.program && styleMode)
         return fail("give either --program N or --style-a/--style-b/--fusion/--chaos, not both");
-    if (! o.program && ! o.styleA)
-        return fail("nothing to render: give --program N or --style-a NAME (see --list)");
+    if (o.code && (o.program || styleMode))
+        return fail("give either --code CODE or --program N or --style-a NAME, not more than one");
+    if (o.code && (o.seed || o.seeds || o.key))
+        return fail("--code plays the code's own pattern; it takes no --seed, --seeds or --key (--set still applies)");
+    if (! o.program && ! o.styleA && ! o.code)
+        return fail("nothing to render: give --program N, --style-a NAME or --code CODE (see --list)");
     if (o.seeds && o.seed)
         return fail("give either --seed S or --seeds A..B, not both");
     if (o.seeds && (o.wav || o.midi))

@@ -44,8 +44,10 @@ struct RenderOptions
     };
     Action action = Action::Render;
 
-    // What to render: a factory program, or two styles with fusion and chaos.
+    // What to render: a factory program, two styles with fusion and chaos,
+    // or a groove code (checked here, read again by the render).
     std::optional<int> program;
+    std::optional<juce::String> code;
     std::optional<int> styleA, styleB;
     std::optional<float> fusion, chaos;
     std::optional<int> seed;
@@ -66,6 +68,7 @@ struct RenderOptions
     std::optional<int> jobs;
     bool quiet = false;
     bool json = false;
+    bool printCode = false; // each loop's groove code on standard output (in the JSON line with --json)
     bool skipExisting = false;
 
     bool writesWav() const noexcept { return wav.has_value() || seeds.has_value(); }

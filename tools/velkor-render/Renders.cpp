@@ -58,6 +58,24 @@ juce::StringArray progressNames(const juce::var& summary)
     return progressNames(name(files["wav"]), stems != nullptr ? stems->getProperties().size() : 0, name(files["midi"]));
 }
 
+// What a loop prints on standard output: its JSON line, or its groove code alone.
+void printSummary(const LoopResult& result, const RenderOptions& options)
+{
+    if (options.json)
+        std::cout << loopSummaryJson(result, options) << std::endl;
+    else if (options.printCode)
+        std::cout << result.code << std::endl;
+}
+
+// The same from a worker's JSON line.
+void printWorkerSummary(const std::string& json, const RenderOptions& options)
+{
+    if (options.json)
+        std::cout << json << std::endl;
+    else if (options.printCode)
+        std::cout << juce::JSON::parse(juce::String::fromUTF8(json.c_str()))["code"].toString() << std::endl;
+}
+
 int renderPackHere(const RenderOptions& options, PackProgress& progress)
 {
     for (long long seed = options.seeds->first; seed <= options.seeds->last; ++seed)
@@ -69,10 +87,10 @@ int renderPackHere(const RenderOptions& options, PackProgress& progress)
             printError(failureMessage(result, static_cast<int>(seed)));
             return kExitFailed;
         }
-        if (options.json)
+        if (options.json || options.printCode)
         {
             progress.clearForOutput();
-            std::cout << loopSummaryJson(result, options) << std::endl;
+            printSummary(result, options);
         }
         progress.loopDone(seed, result.status == LoopResult::Status::Skipped, progressNames(result.outputs));
     }
@@ -92,10 +110,10 @@ int renderPackInWorkers(const RenderOptions& options, const juce::StringArray& a
     auto printReadySummaries = [&] {
         for (auto it = summaries.find(nextToPrint); it != summaries.end(); it = summaries.find(++nextToPrint))
         {
-            if (options.json)
+            if (options.json || options.printCode)
             {
                 progress.clearForOutput();
-                std::cout << it->second << std::endl;
+                printWorkerSummary(it->second, options);
             }
             summaries.erase(it);
         }
@@ -139,8 +157,7 @@ int renderPackInWorkers(const RenderOptions& options, const juce::StringArray& a
 
     // After a failure, what was finished is still reported, in seed order.
     for (const auto& [seed, json] : summaries)
-        if (options.json)
-            std::cout << json << std::endl;
+        printWorkerSummary(json, options);
 
     if (failures.isEmpty())
         return kExitOk;
@@ -168,8 +185,7 @@ int renderSingle(const RenderOptions& options)
         case LoopResult::Status::Written:
             break;
     }
-    if (options.json)
-        std::cout << loopSummaryJson(result, options) << std::endl;
+    printSummary(result, options);
     return kExitOk;
 }
 

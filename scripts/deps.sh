@@ -13,6 +13,8 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     # tests and benchmarks, and the formatting check
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format
+    # velkor-render parses its options with CLI11
+    libcli11-dev
     # a virtual X server for the host and stand-alone tests; LV2 tools
     xvfb xauth lilv-utils
     # JACK: the headers JUCE's JACK support builds against (libjack itself is

@@ -35,8 +35,8 @@ void VlkProcessor::setParameterExactly(int index, float plainValue)
     if (index < 0 || index >= vlk::kNumParams)
         return;
     auto* param = parameters.getParameter(vlk::kParams[index].id);
-    if (param == nullptr)
-        return;
+    if (param == nullptr || vlk::code::sameBits(parameterValue(index), plainValue))
+        return; // nothing to tell the host
 
     const float guess = param->convertTo0to1(plainValue);
     float chosen = guess;

@@ -100,10 +100,10 @@ A single render prints one line about its loop when standard error is a
 terminal.
 
 Exit status: 0 when every file was written; 2 for a bad argument, a groove code
-that cannot be read included (a one-line error names it; nothing is written); 1 when a file could not be written (the
-error says why) or the settings did not settle. Files are written through a
-temporary file, so an existing file is replaced only by a complete new one,
-and keeps its permissions.
+that cannot be read included (a one-line error names it; nothing is written);
+1 when a file could not be written (the error says why) or the settings did not
+settle. Files are written through a temporary file, so an existing file is
+replaced only by a complete new one, and keeps its permissions.
 
 The manual: man velkor-render.
 )";

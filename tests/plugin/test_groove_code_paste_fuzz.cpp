@@ -16,7 +16,6 @@
 #include <string>
 
 using namespace vlktest;
-using vlk::code::Problem;
 
 TEST(GrooveCodePasteFuzz, DamagedAndWildCodesNeverBreakAPlayingProcessor)
 {

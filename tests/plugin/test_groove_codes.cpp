@@ -19,7 +19,6 @@
 #include <memory>
 
 using namespace vlktest;
-using vlk::code::Problem;
 
 namespace
 {

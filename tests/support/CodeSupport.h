@@ -17,6 +17,12 @@
 namespace vlktest
 {
 
+// The codec's names, for every test that reads or writes codes.
+using vlk::code::decode;
+using vlk::code::encode;
+using vlk::code::Groove;
+using vlk::code::Problem;
+
 inline void setValue(vlk::code::Groove& g, const char* id, float value)
 {
     if (const int row = vlk::paramIndex(id); row >= 0)

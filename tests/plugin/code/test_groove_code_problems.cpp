@@ -11,10 +11,6 @@
 #include <string>
 
 using namespace vlktest;
-using vlk::code::decode;
-using vlk::code::encode;
-using vlk::code::Groove;
-using vlk::code::Problem;
 
 namespace
 {

@@ -17,10 +17,6 @@
 #include <vector>
 
 using namespace vlktest;
-using vlk::code::decode;
-using vlk::code::encode;
-using vlk::code::Groove;
-using vlk::code::Problem;
 
 namespace
 {

@@ -100,17 +100,18 @@ struct HostedProcessor
 // half its step, walking a short figure.
 void addLineEvents(juce::MidiBuffer& midi, std::int64_t start, int n)
 {
-    constexpr int kStep = 6000;
+    constexpr std::int64_t kHalfStep = 3000;
     constexpr int kFigure[] = { 36, 48, 39, 36, 43, 41, 48, 46 };
-    for (int i = 0; i < n; ++i)
+    // every half step in the block: a note starts on even ones and ends on odd ones
+    for (std::int64_t half = (start + kHalfStep - 1) / kHalfStep; half * kHalfStep < start + n; ++half)
     {
-        const std::int64_t t = start + i;
-        const std::int64_t step = t / kStep;
+        const std::int64_t step = half / 2;
         const int note = kFigure[step % 8];
-        if (t % kStep == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(step % 4 == 0 ? 120 : 90)), i);
-        else if (t % kStep == kStep / 2)
-            midi.addEvent(juce::MidiMessage::noteOff(1, note), i);
+        const int at = static_cast<int>(half * kHalfStep - start);
+        if (half % 2 == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(step % 4 == 0 ? 120 : 90)), at);
+        else
+            midi.addEvent(juce::MidiMessage::noteOff(1, note), at);
     }
 }
 
@@ -131,8 +132,8 @@ __attribute__((noinline)) void measuredSecondHeld(HostedProcessor& host)
 
 void reportRealtime(benchmark::State& state)
 {
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The acid voice alone from keys, every effect it sends to switched off.

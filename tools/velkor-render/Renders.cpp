@@ -229,10 +229,13 @@ private:
 
     void printSummary(const juce::var& summary)
     {
-        if (! options.json)
+        if (! options.json && ! options.printCode)
             return;
         progress.clearForOutput();
-        printJson(summary);
+        if (options.json)
+            printJson(summary);
+        else
+            std::cout << summary["code"].toString() << std::endl;
     }
 
     const RenderOptions& options;
@@ -303,6 +306,8 @@ int renderSingle(const RenderOptions& given)
                    + " sets the Feel parameter, which does not change its notes");
     if (options.json)
         printJson(loopSummary(result, options));
+    else if (options.printCode)
+        std::cout << result.code << std::endl;
     if (! options.quiet && ::isatty(STDERR_FILENO) != 0)
         printError(loopSummaryLine(result, options));
     return kExitOk;
@@ -314,7 +319,17 @@ int renderPack(const RenderOptions& options, const juce::StringArray& args)
         return renderAsWorker(options);
 
     const auto& dir = *options.outDir;
-    if (! dir.isDirectory() && ! dir.createDirectory().wasOk())
+    const auto share = seedsOfShare(options);
+    if (share.count == 0)
+    {
+        if (! options.quiet)
+            printError("shard " + juce::String(options.shard->index) + "/" + juce::String(options.shard->count)
+                       + " has no seeds of " + juce::String(options.seeds->first) + ".."
+                       + juce::String(options.seeds->last) + "; nothing to render");
+        return kExitOk;
+    }
+    // Shards on other machines may create the same folder at the same moment.
+    if (! dir.isDirectory() && dir.createDirectory().failed() && ! dir.isDirectory())
     {
         printError("could not create the folder " + dir.getFullPathName());
         return kExitFailed;

@@ -252,6 +252,11 @@ void Engine::publishDisplay(int numSamples) noexcept
     if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan)
     {
         display.publishPattern(pattern);
+        // The energy's count of notes follows the same copy, not a scan every block.
+        gatedSteps = 0;
+        for (const auto& track : pattern.tracks)
+            for (int k = 0; k < 16; ++k)
+                gatedSteps += track.steps[k].gate == kNote ? 1 : 0;
         samplesSincePatternPublish = 0;
         patternPublished = true;
         commandsRan = false;
@@ -265,13 +270,8 @@ void Engine::publishEnergy(bool wasRunning, float blockPeak) noexcept
     float target = 0.08f;
     if (wasRunning)
     {
-        int gated = 0;
-        for (const auto& track : pattern.tracks)
-            for (int k = 0; k < 16; ++k)
-                gated += track.steps[k].gate == kNote ? 1 : 0;
-
         target = params.acid.acidRes * 0.1f + params.acid.acidDrive * 0.12f + clamp01(blockPeak * 1.2f) * 0.3f
-                 + clamp01((bpm - 95.0f) / 85.0f) * 0.28f + clamp01(static_cast<float>(gated) / 40.0f) * 0.2f
+                 + clamp01((bpm - 95.0f) / 85.0f) * 0.28f + clamp01(static_cast<float>(gatedSteps) / 40.0f) * 0.2f
                  + (build ? 0.3f : 0.0f);
     }
     const float e = energy.load();

@@ -177,6 +177,7 @@ public:
     std::atomic<std::int32_t> keysTransposeRequest { -1 }; // -1 none, else 0 / 1
     std::int32_t samplesSincePatternPublish = 0;
     bool patternPublished = false;
+    std::int32_t gatedSteps = 0; // notes in the first 16 steps of the tracks, counted when the pattern is published
     bool commandsRan = false;
     static constexpr std::int32_t kPatternPublishInterval = 256;
 

@@ -51,6 +51,7 @@ VlkProcessor::VlkProcessor()
     {
         paramValues[static_cast<size_t>(i)] = parameters.getRawParameterValue(kParams[i].id);
         jassert(paramValues[static_cast<size_t>(i)] != nullptr);
+        parameters.addParameterListener(kParams[i].id, this);
     }
     hostBpm = 0.0;
     currentProgram = 0;
@@ -61,6 +62,14 @@ VlkProcessor::VlkProcessor()
 VlkProcessor::~VlkProcessor()
 {
     stopTimer();
+    for (const auto& row : kParams)
+        parameters.removeParameterListener(row.id, this);
+}
+
+void VlkProcessor::parameterChanged(const juce::String&, float)
+{
+    // The tree has stored the new value before it calls its listeners.
+    paramChanges.fetch_add(1, std::memory_order_release);
 }
 
 bool VlkProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -71,8 +80,12 @@ bool VlkProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void VlkProcessor::applyParameters() noexcept
 {
+    // Taken before the values are read: a change landing meanwhile is applied again next block.
+    appliedParamChanges = paramChanges.load(std::memory_order_acquire);
     for (int i = 0; i < kNumParams; ++i)
         kParams[i].setter(engine.params, paramValues[static_cast<size_t>(i)]->load(std::memory_order_relaxed));
+    hostAcidCut = engine.params.acid.acidCut;
+    ++parameterApplyCount;
 }
 
 void VlkProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
@@ -99,8 +112,9 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         return;
     }
 
-    applyParameters();
-    engine.params.acid.acidCut = juce::jmin(engine.params.acid.acidCut + modWheel * 0.6f, 1.0f);
+    if (paramChanges.load(std::memory_order_acquire) != appliedParamChanges)
+        applyParameters();
+    engine.params.acid.acidCut = juce::jmin(hostAcidCut + modWheel * 0.6f, 1.0f);
     engine.params.lead.bend = engine.bend;
     engine.applySwitches();
 

@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
-class VlkProcessor : public juce::AudioProcessor, public juce::Timer
+class VlkProcessor : public juce::AudioProcessor,
+                     public juce::Timer,
+                     private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VlkProcessor();
@@ -129,6 +131,9 @@ public:
     // bit, where the parameter can hold it), notifying the host.
     void setParameterExactly(int index, float plainValue);
     float parameterValue(int index) const noexcept { return paramValues[static_cast<size_t>(index)]->load(); }
+    // How often the audio thread has copied the host parameters into the
+    // engine: once after each change, never in a block when nothing changed.
+    std::int64_t parameterApplications() const noexcept { return parameterApplyCount; }
 
     // ---- state, in record order -----------------------------------------
     juce::AudioProcessorValueTreeState parameters;
@@ -158,6 +163,9 @@ public:
     float modWheel = 0.0f; // audio thread only
 
 private:
+    // Any thread that changes a host parameter bumps paramChanges; the next
+    // block copies all of them into the engine.
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
     void applyParameters() noexcept;
     void loadProgram(int index);
     int nextProgramGeneration() noexcept;
@@ -170,6 +178,11 @@ private:
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
 
     std::vector<float> monoScratch;
+
+    std::atomic<std::uint32_t> paramChanges { 1 };
+    std::uint32_t appliedParamChanges = 0; // audio thread (and prepare, under the callback lock)
+    std::int64_t parameterApplyCount = 0;
+    float hostAcidCut = 0.35f; // the acid cut-off the parameters ask for, before the mod wheel
 
     // Serialises the work that turns requests into parameters, pattern and
     // program: the timer's tick, program loads, state save and restore, and

@@ -19,6 +19,14 @@ bool finite(float x) noexcept
     return x - x == 0.0f;
 }
 
+bool allZero(const float* x, int n) noexcept
+{
+    bool zero = true;
+    for (int i = 0; i < n; ++i)
+        zero &= x[i] == 0.0f;
+    return zero;
+}
+
 } // namespace
 
 void MixBus::prepare(float sampleRate)
@@ -173,9 +181,30 @@ void MixBus::chain(int from, int n, const Params& p, float bpm, BusControl& ctl,
     float* r = right + from;
     clean = false;
 
-    // 4-5. echo and reverb
-    echo.process<M>(echoIn + from, echoL, echoR, n, echoSettings(p, bpm));
-    reverb.process(revIn + from, revL, revR, n, { p.revSize, p.revDamp });
+    // 4-5. echo and reverb. A unit fed silence that holds only zeros would
+    // return zeros: it moves its state on as running would and is not run.
+    if (skipsSilence && echo.silent() && allZero(echoIn + from, n))
+    {
+        echo.skip(n, echoSettings(p, bpm));
+        std::fill(echoL, echoL + n, 0.0f);
+        std::fill(echoR, echoR + n, 0.0f);
+        echoSkipped += n;
+    }
+    else
+    {
+        echo.process<M>(echoIn + from, echoL, echoR, n, echoSettings(p, bpm));
+    }
+    if (skipsSilence && reverb.silent() && allZero(revIn + from, n))
+    {
+        reverb.skip(n);
+        std::fill(revL, revL + n, 0.0f);
+        std::fill(revR, revR + n, 0.0f);
+        reverbSkipped += n;
+    }
+    else
+    {
+        reverb.process(revIn + from, revL, revR, n, { p.revSize, p.revDamp });
+    }
 
     // 6. sum
     for (int i = 0; i < n; ++i)

@@ -89,6 +89,10 @@ public:
     // silenced because they were not finite.
     std::int64_t framesSkipped() const noexcept { return skipped; }
     std::int64_t framesContained() const noexcept { return contained; }
+    // Frames the echo and the reverb skipped while the rest of the bus ran:
+    // fed silence, with nothing left ringing in them.
+    std::int64_t echoFramesSkipped() const noexcept { return echoSkipped; }
+    std::int64_t reverbFramesSkipped() const noexcept { return reverbSkipped; }
 
     // Skipping silence is exact, so only tests turn it off, to show just that.
     bool skipsSilence = true;
@@ -98,7 +102,7 @@ private:
     float sr = 48000.0f;
     bool prepared = false;
     bool clean = true; // nothing has run through the units since they were cleared
-    std::int64_t skipped = 0, contained = 0;
+    std::int64_t skipped = 0, contained = 0, echoSkipped = 0, reverbSkipped = 0;
 
     fx::TapeEcho echo;
     fx::Reverb reverb;

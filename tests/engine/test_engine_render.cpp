@@ -108,3 +108,37 @@ TEST(EngineRender, AStoppedEngineSkipsItsSilenceAndPlaysOnAsIfItHadNot)
     EXPECT_EQ(peakAbs(std::vector<float>(skipping.begin() + 36 * 48000, skipping.begin() + 42 * 48000)), 0.0f);
     EXPECT_GT(rms(std::vector<float>(skipping.end() - 96000, skipping.end())), 1e-3);
 }
+
+TEST(EngineRender, EchoAndReverbFedSilenceAreSkippedAndPlayOnAsIfTheyHadRun)
+{
+    // The pattern plays on while every send to the echo and the reverb is
+    // closed for long enough that both tails die away, then the sends open again.
+    auto session = [](bool skip, std::int64_t* echoSkipped, std::int64_t* reverbSkipped) {
+        EngineDriver d;
+        loadProgram(*d, 0);
+        d->bus.skipsSilence = skip;
+        vlk::Params& p = d->params;
+        const vlk::Params open = p;
+        d.play();
+        d.render(2 * 48000, 100);
+        p.drumEcho = p.acidEcho = p.bassEcho = p.leadEcho = 0.0f;
+        p.drumRev = p.acidRev = p.bassRev = p.leadRev = 0.0f;
+        d.render(40 * 48000, 100);
+        p.drumEcho = open.drumEcho, p.acidEcho = open.acidEcho, p.bassEcho = open.bassEcho, p.leadEcho = open.leadEcho;
+        p.drumRev = open.drumRev, p.acidRev = open.acidRev, p.bassRev = open.bassRev, p.leadRev = open.leadRev;
+        d.render(3 * 48000, 100);
+        if (echoSkipped != nullptr)
+        {
+            *echoSkipped = d->bus.echoFramesSkipped();
+            *reverbSkipped = d->bus.reverbFramesSkipped();
+        }
+        return d.left;
+    };
+    std::int64_t echoSkipped = 0, reverbSkipped = 0;
+    const std::vector<float> skipping = session(true, &echoSkipped, &reverbSkipped);
+    const std::vector<float> working = session(false, nullptr, nullptr);
+    EXPECT_GT(echoSkipped, 5 * 48000) << "the echo should go idle once its tail has died";
+    EXPECT_GT(reverbSkipped, 20 * 48000) << "the reverb should go idle once its tail has died";
+    ASSERT_GT(rms(std::vector<float>(skipping.end() - 48000, skipping.end())), 1e-3);
+    EXPECT_TRUE(identical(skipping, working));
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using vlktest::FakePlayHead;
 using vlktest::render;
@@ -231,4 +232,32 @@ TEST(ProcessorFrame, AZeroLengthBlockRendersNothing)
     const auto out = render(*p, 512, 512);
     EXPECT_GT(p->engine.ownBeats, beats);
     EXPECT_GT(out.getMagnitude(0, 512), 0.0f);
+}
+
+TEST(ProcessorFrame, BlocksCopyTheParametersIntoTheEngineOnlyAfterAChange)
+{
+    auto p = preparedProcessor();
+    render(*p, 64, 64);
+    const std::int64_t settled = p->parameterApplications();
+    render(*p, 100 * 64, 64);
+    EXPECT_EQ(p->parameterApplications(), settled) << "no parameter changed";
+
+    // a change from another thread, as host automation may arrive
+    std::thread automation([&] { setParam(*p, "drive", 0.9f); });
+    automation.join();
+    render(*p, 64, 64);
+    EXPECT_EQ(p->parameterApplications(), settled + 1);
+    EXPECT_FLOAT_EQ(p->engine.params.drive, 0.9f);
+    render(*p, 100 * 64, 64);
+    EXPECT_EQ(p->parameterApplications(), settled + 1);
+
+    // a restored state that changes parameters reaches the engine too
+    juce::MemoryBlock state;
+    p->getStateInformation(state);
+    setParam(*p, "drive", 0.2f);
+    render(*p, 64, 64);
+    EXPECT_FLOAT_EQ(p->engine.params.drive, 0.2f);
+    p->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    render(*p, 64, 64);
+    EXPECT_FLOAT_EQ(p->engine.params.drive, 0.9f);
 }

@@ -71,3 +71,35 @@ TEST(RingLine, ClearLeavesCellsThatWereNotWrittenAlone)
     for (std::size_t i : { 0u, 3u, 28u, 31u })
         EXPECT_EQ(line.data[i], 0.0f) << i;
 }
+
+TEST(RingLine, SilentWhenEveryWriteSinceItWasCleanWasZero)
+{
+    // writes of sound, then zeros: silent only once the zeros cover the line
+    // (or, from a clean line, at once)
+    struct Case
+    {
+        std::size_t ones, zeros;
+        bool silent;
+    };
+    const Case cases[] = {
+        { 0, 5, true },   { 0, 100, true }, { 3, 0, false },   { 3, 5, false },
+        { 3, 63, false }, { 3, 64, true },  { 200, 64, true },
+    };
+    for (const auto& c : cases)
+    {
+        vlk::fx::RingLine line;
+        line.allocate(64);
+        writeOnes(line, c.ones);
+        for (std::size_t i = 0; i < c.zeros; ++i)
+        {
+            line.data[line.pos] = 0.0f;
+            line.pos = (line.pos + 1) % line.size();
+        }
+        line.wrote(c.zeros, true);
+        EXPECT_EQ(line.silent(), c.silent) << c.ones << " ones, then " << c.zeros << " zeros";
+        bool allZero = true;
+        for (float x : line.data)
+            allZero &= x == 0.0f;
+        EXPECT_EQ(line.silent(), allZero) << c.ones << " ones, then " << c.zeros << " zeros";
+    }
+}

@@ -55,9 +55,9 @@ struct RingLine
         dirty = std::min(dirty + n, data.size());
     }
 
-    // Every value is zero: nothing written since the last clear, or the last
-    // full length of writes were zeros.
-    bool silent() const noexcept { return dirty == 0 || zeroRun >= data.size(); }
+    // Every value is zero: every write since the line was last all zeros
+    // (none, or a full length of them) wrote a zero.
+    bool silent() const noexcept { return zeroRun >= dirty; }
 
     // n writes of zero, as a silent line would receive them.
     void skip(std::size_t n) noexcept

@@ -1,0 +1,218 @@
+// What the processor costs the host's audio thread, driven the way a host
+// drives it: fixed blocks, MIDI in the block, a play head when it plays.
+//
+// Each iteration renders one second of audio at 48 kHz inside a function whose
+// name holds "measured", so callgrind can count it alone:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*' \
+//       build/bench/velkor_bench_plugin --benchmark_filter=acidFromKeys --benchmark_min_time=0.01
+// x_realtime is seconds of audio rendered per second of CPU time.
+
+#include "plugin/VlkProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr int kSecond = 48000;
+
+// A host transport that plays from the start at a steady tempo.
+class SteadyPlayHead : public juce::AudioPlayHead
+{
+public:
+    double bpm = 120.0;
+    bool playing = false;
+    std::int64_t samples = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setBpm(bpm);
+        info.setTimeInSamples(samples);
+        info.setPpqPosition(static_cast<double>(samples) / kRate * bpm / 60.0);
+        return info;
+    }
+};
+
+// A processor as a host holds it: prepared, the first factory program
+// loaded, then its parameters set through the host side, with blocks run and
+// the timer ticked until every request has landed.
+struct HostedProcessor
+{
+    std::unique_ptr<VlkProcessor> processor = std::make_unique<VlkProcessor>();
+    SteadyPlayHead head;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int block;
+
+    HostedProcessor(int blockSize, std::initializer_list<std::pair<const char*, float>> settings) : block(blockSize)
+    {
+        processor->setPlayHead(&head);
+        processor->setRateAndBufferSizeDetails(kRate, block);
+        processor->prepareToPlay(kRate, block);
+        buffer.setSize(2, block);
+        processor->setCurrentProgram(0);
+        settle();
+        for (const auto& [id, value] : settings)
+            processor->setParameterNotifying(id, value);
+        settle();
+    }
+
+    void settle()
+    {
+        for (int tick = 0; tick < 100 && ! processor->isSettled(); ++tick)
+        {
+            for (int i = 0; i < 16; ++i)
+                runBlock();
+            processor->timerCallback();
+        }
+        for (int i = 0; i < 16; ++i)
+            runBlock();
+    }
+
+    // The host's transport and the instrument's own PLAY both run.
+    void play()
+    {
+        head.playing = true;
+        if (! processor->engine.playing)
+            processor->postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
+        runBlock();
+    }
+
+    void runBlock()
+    {
+        processor->processBlock(buffer, midi);
+        midi.clear();
+        head.samples += block;
+    }
+};
+
+// A sixteenth-note line at 120 bpm (6,000 samples a step), each note held for
+// half its step, walking a short figure.
+void addLineEvents(juce::MidiBuffer& midi, std::int64_t start, int n)
+{
+    constexpr std::int64_t kHalfStep = 3000;
+    constexpr int kFigure[] = { 36, 48, 39, 36, 43, 41, 48, 46 };
+    // every half step in the block: a note starts on even ones and ends on odd ones
+    for (std::int64_t half = (start + kHalfStep - 1) / kHalfStep; half * kHalfStep < start + n; ++half)
+    {
+        const std::int64_t step = half / 2;
+        const int note = kFigure[step % 8];
+        const int at = static_cast<int>(half * kHalfStep - start);
+        if (half % 2 == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(step % 4 == 0 ? 120 : 90)), at);
+        else
+            midi.addEvent(juce::MidiMessage::noteOff(1, note), at);
+    }
+}
+
+__attribute__((noinline)) void measuredSecondOfLine(HostedProcessor& host)
+{
+    for (int done = 0; done < kSecond; done += host.block)
+    {
+        addLineEvents(host.midi, host.head.samples, host.block);
+        host.runBlock();
+    }
+}
+
+__attribute__((noinline)) void measuredSecondHeld(HostedProcessor& host)
+{
+    for (int done = 0; done < kSecond; done += host.block)
+        host.runBlock();
+}
+
+void reportRealtime(benchmark::State& state)
+{
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The acid voice alone from keys, every effect it sends to switched off.
+void acidFromKeysEffectsOff(benchmark::State& state)
+{
+    HostedProcessor host(256, { { "playTarget", 1.0f },
+                                { "echoMix", 0.0f },
+                                { "revMix", 0.0f },
+                                { "drive", 0.0f },
+                                { "acidEcho", 0.0f },
+                                { "acidRev", 0.0f } });
+    for (auto _ : state)
+        measuredSecondOfLine(host);
+    reportRealtime(state);
+}
+
+// Eight lead voices held as one chord through the plug-in.
+void eightHeldLeadVoices(benchmark::State& state)
+{
+    HostedProcessor host(256, { { "playTarget", 3.0f } });
+    constexpr int kChord[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
+    for (int note : kChord)
+        host.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    host.runBlock();
+    for (auto _ : state)
+        measuredSecondHeld(host);
+    reportRealtime(state);
+}
+
+// CPU time of this thread: the time other processes take from it while a
+// block runs does not count against the block.
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The first factory program playing in 64-sample blocks: the 99th-percentile
+// block as a share of its real-time budget (64 / 48,000 s), in CPU time.
+void playingAt64SampleBlocks(benchmark::State& state)
+{
+    HostedProcessor host(64, {});
+    host.play();
+    for (int i = 0; i < 4 * kSecond / 64; ++i)
+        host.runBlock();
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve(1 << 16);
+    for (auto _ : state)
+    {
+        for (int done = 0; done < kSecond; done += host.block)
+        {
+            const double t0 = threadSeconds();
+            host.runBlock();
+            blockSeconds.push_back(threadSeconds() - t0);
+        }
+    }
+    std::sort(blockSeconds.begin(), blockSeconds.end());
+    const double budget = 64.0 / kRate;
+    const auto at = [&](double q) { return blockSeconds[static_cast<size_t>(q * (blockSeconds.size() - 1))]; };
+    state.counters["p50_budget_pct"] = 100.0 * at(0.50) / budget;
+    state.counters["p99_budget_pct"] = 100.0 * at(0.99) / budget;
+    state.counters["max_budget_pct"] = 100.0 * blockSeconds.back() / budget;
+    reportRealtime(state);
+}
+
+// The same for callgrind: one second of the program in 64-sample blocks.
+void playingAt64SampleBlocksCounted(benchmark::State& state)
+{
+    HostedProcessor host(64, {});
+    host.play();
+    for (auto _ : state)
+        measuredSecondHeld(host);
+    reportRealtime(state);
+}
+
+} // namespace
+
+BENCHMARK(acidFromKeysEffectsOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(eightHeldLeadVoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(playingAt64SampleBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(playingAt64SampleBlocksCounted)->Unit(benchmark::kMillisecond);

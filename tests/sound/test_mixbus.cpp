@@ -2,10 +2,12 @@
 // build and drop.
 
 #include "sound/MixBus.h"
+#include "sound/fx/TapeEcho.h"
 #include "SoundSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -603,4 +605,40 @@ TEST(MixBus, RunLengthChangesNoSample)
 {
     expectRunLengthChangesNoSample<vlk::ExactMaths>("exact maths");
     expectRunLengthChangesNoSample<vlk::FastMaths>("fast maths");
+}
+
+TEST(TapeEcho, ASkippedSilenceLeavesTheEchoAsRunningItWould)
+{
+    // Skips of every length against the line under way: shorter than the
+    // wow's control interval, across it, and long enough for both wow phases
+    // to wrap several times. Afterwards an impulse reads the wow's heads, so a
+    // wow phase or slope one unit in the last place apart shows in the repeats.
+    std::vector<float> zeros(250000, 0.0f), l(zeros.size()), r(zeros.size());
+    const vlk::fx::EchoSettings s { 7, 0.375f, 0.6f, 0.8f, 120.0f };
+    vlk::fx::TapeEcho ran, skipped;
+    for (float rate : { 44100.0f, 48000.0f, 192000.0f })
+    {
+        ran.prepare(rate);
+        skipped.prepare(rate);
+        for (int before : { 0, 3, 13 })
+            for (int n : { 1, 7, 8, 9, 100, 4099, 200003 })
+            {
+                ran.reset();
+                skipped.reset();
+                ran.process<vlk::FastMaths>(zeros.data(), l.data(), r.data(), before, s);
+                skipped.process<vlk::FastMaths>(zeros.data(), l.data(), r.data(), before, s);
+                ran.process<vlk::FastMaths>(zeros.data(), l.data(), r.data(), n, s);
+                skipped.skip(n, s);
+
+                std::vector<float> in(static_cast<std::size_t>(0.6f * rate), 0.0f); // past the third head
+                in[0] = 1.0f;
+                std::vector<float> ranL(in.size()), ranR(in.size()), skippedL(in.size()), skippedR(in.size());
+                ran.process<vlk::FastMaths>(in.data(), ranL.data(), ranR.data(), static_cast<int>(in.size()), s);
+                skipped.process<vlk::FastMaths>(in.data(), skippedL.data(), skippedR.data(),
+                                                static_cast<int>(in.size()), s);
+                ASSERT_GT(*std::max_element(ranL.begin(), ranL.end()), 0.1f);
+                EXPECT_TRUE(ranL == skippedL && ranR == skippedR)
+                    << rate << " Hz, " << before << " samples run, then " << n << " skipped";
+            }
+    }
 }

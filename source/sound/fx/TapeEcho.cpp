@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vlk::fx
 {
@@ -21,6 +22,51 @@ std::size_t lineLength(float rate)
 bool clean(float x) noexcept
 {
     return x == 0.0f || ! (std::fabs(x) < FLT_MIN);
+}
+
+// The fast path works the wow out every kWowControl samples and follows it in
+// a straight line between.
+constexpr int kWowControl = 8;
+
+// Where n turns of `x += step; if (x > 1) x -= 1;` leave a wow phase, to the
+// bit. Between two powers of two below one every such sum rounds to the same
+// whole number of units in the last place (unless the step falls exactly half
+// way between two), so the turns that stay below the next power of two are
+// added at once to the bit pattern; those at an edge or a wrap go one by one.
+float advancePhase(float x, float step, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (x >= FLT_MIN && x < 1.0f)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &x, sizeof bits);
+            const std::uint32_t exponent = bits >> 23;
+            const std::uint32_t nextPower = (exponent + 1u) << 23;
+            const double units = std::ldexp(static_cast<double>(step), 150 - static_cast<int>(exponent));
+            const double below = std::floor(units);
+            if (units - below != 0.5 && units < 8388608.0)
+            {
+                const std::uint32_t k = static_cast<std::uint32_t>(units - below < 0.5 ? below : below + 1.0);
+                if (k == 0u)
+                    return x; // every sum rounds back to x
+                const std::uint32_t inside = (nextPower - 1u - bits) / k;
+                const std::uint32_t m = std::min(inside, static_cast<std::uint32_t>(n));
+                if (m > 0u)
+                {
+                    bits += m * k;
+                    std::memcpy(&x, &bits, sizeof x);
+                    n -= static_cast<int>(m);
+                    continue;
+                }
+            }
+        }
+        x += step;
+        if (x > 1.0f)
+            x -= 1.0f;
+        --n;
+    }
+    return x;
 }
 
 } // namespace
@@ -74,7 +120,6 @@ inline float TapeEcho::nextWow(const EchoSettings& s) noexcept
     {
         // The wow is the sum of two slow sines: worked out every kWowControl
         // samples and followed in a straight line between.
-        constexpr int kWowControl = 8;
         if (wowUntilControl == 0)
         {
             const float ahead1 = wow1 + static_cast<float>(kWowControl) * (0.55f / sr);
@@ -279,8 +324,18 @@ bool TapeEcho::silent() const noexcept
 
 void TapeEcho::skip(int n, const EchoSettings& s) noexcept
 {
-    // The wow keeps turning, and the fast path's straight lines keep their pace.
-    for (int i = 0; i < n; ++i)
+    // The wow keeps turning, and the fast path's straight lines keep their
+    // pace: the line under way is followed to its end; of the whole lines
+    // after it only the phases count, except the last, which is followed as
+    // running would so that its control point and slope are left behind.
+    int i = 0;
+    for (; i < n && wowUntilControl != 0; ++i)
+        nextWow<FastMaths>(s);
+    const int rest = n - i;
+    const int last = rest == 0 ? 0 : (rest - 1) % kWowControl + 1;
+    wow1 = advancePhase(wow1, 0.55f / sr, rest - last);
+    wow2 = advancePhase(wow2, 5.8f / sr, rest - last);
+    for (int k = 0; k < last; ++k)
         nextWow<FastMaths>(s);
     left.skip(static_cast<std::size_t>(n));
     right.skip(static_cast<std::size_t>(n));

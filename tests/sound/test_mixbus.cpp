@@ -2,6 +2,7 @@
 // build and drop.
 
 #include "sound/MixBus.h"
+#include "sound/fx/Limiter.h"
 #include "sound/fx/TapeEcho.h"
 #include "SoundSupport.h"
 
@@ -640,5 +641,46 @@ TEST(TapeEcho, ASkippedSilenceLeavesTheEchoAsRunningItWould)
                 EXPECT_TRUE(ranL == skippedL && ranR == skippedR)
                     << rate << " Hz, " << before << " samples run, then " << n << " skipped";
             }
+    }
+}
+
+TEST(Limiter, EveryRunLengthGivesThePlainPerSampleLimiterToTheBit)
+{
+    // Bursts over the ceiling, each followed by a quiet stretch long enough for
+    // the gain to recover until its recovery step no longer moves it (just
+    // below one), where whole chunks pass with one gain.
+    constexpr int kFrames = 3 * 60000;
+    std::vector<float> inL(kFrames), inR(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const float level = (i % 60000) < 300 ? 2.5f : 0.3f;
+        inL[static_cast<std::size_t>(i)] = level * static_cast<float>(std::sin(0.01 * i));
+        inR[static_cast<std::size_t>(i)] = level * static_cast<float>(std::cos(0.013 * i));
+    }
+    for (float master : { 0.5f, 1.0f, 1.7f })
+    {
+        std::vector<float> wantL(inL), wantR(inR);
+        float gain = 1.0f;
+        for (std::size_t i = 0; i < wantL.size(); ++i)
+        {
+            const float peak = std::max(std::fabs(wantL[i]), std::fabs(wantR[i])) * master;
+            const float target = peak > 0.89f ? 0.89f / peak : 1.0f;
+            gain = target < gain ? target : std::min(target, gain + 0.0005f * (1.0f - gain));
+            wantL[i] = wantL[i] * master * gain;
+            wantR[i] = wantR[i] * master * gain;
+        }
+        for (int run : { 1, 37, 64, 256 })
+        {
+            vlk::fx::Limiter limiter;
+            std::vector<float> l(inL), r(inR);
+            bool steadyBelowOne = false;
+            for (int at = 0; at < kFrames; at += run)
+            {
+                limiter.process(l.data() + at, r.data() + at, std::min(run, kFrames - at), master);
+                steadyBelowOne |= limiter.settled() && limiter.currentGain() < 1.0f;
+            }
+            EXPECT_TRUE(steadyBelowOne) << "the gain should come to rest just below one";
+            EXPECT_TRUE(l == wantL && r == wantR) << "master " << master << ", runs of " << run;
+        }
     }
 }

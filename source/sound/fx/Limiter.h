@@ -28,18 +28,28 @@ public:
             float* l = left + start;
             float* r = right + start;
             int i = 0;
+            simd::M4 over4 = F4(0.0f) > F4(0.0f);
             for (; i + 4 <= c; i += 4)
             {
                 // max(|r|, |l|) in this order is std::max(|l|, |r|), NaN included
                 const F4 peakLevel = simd::max(simd::abs(F4::load(r + i)), simd::abs(F4::load(l + i))) * master4;
-                simd::select(peakLevel > ceiling, ceiling / peakLevel, F4(1.0f)).store(gains + i);
+                const simd::M4 over = peakLevel > ceiling;
+                over4 = over4 | over;
+                simd::select(over, ceiling / peakLevel, F4(1.0f)).store(gains + i);
             }
+            bool over = simd::bits(over4) != 0;
             for (; i < c; ++i)
             {
                 const float peakLevel = std::max(std::fabs(l[i]), std::fabs(r[i])) * master;
+                over |= peakLevel > 0.89f;
                 gains[i] = peakLevel > 0.89f ? 0.89f / peakLevel : 1.0f;
             }
-            for (i = 0; i < c; ++i)
+            // With no frame over the ceiling every target is one, and a gain that
+            // its recovery no longer moves stays as it is through the chunk.
+            const bool steady = ! over && settled();
+            if (steady && gain != 1.0f)
+                std::fill(gains, gains + c, gain);
+            for (i = steady ? c : 0; i < c; ++i)
             {
                 const float target = gains[i];
                 if (target < gain)

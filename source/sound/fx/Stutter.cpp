@@ -59,7 +59,18 @@ void Stutter::process(float* outL, float* outR, int n) noexcept
             const int count = std::min(n - i, length - write);
             float* toL = left.data.data() + write;
             float* toR = right.data.data() + write;
-            for (int j = 0; j < count; ++j)
+            // four frames side by side: the same settle as one at a time
+            simd::F4 written4(0.0f);
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                const simd::F4 l = settle(simd::F4::load(outL + i + j));
+                const simd::F4 r = settle(simd::F4::load(outR + i + j));
+                l.store(toL + j);
+                r.store(toR + j);
+                written4 = simd::max(written4, simd::max(simd::abs(l), simd::abs(r)));
+            }
+            for (; j < count; ++j)
             {
                 const float l = settle(outL[i + j]);
                 const float r = settle(outR[i + j]);
@@ -67,6 +78,9 @@ void Stutter::process(float* outL, float* outR, int n) noexcept
                 toR[j] = r;
                 written = std::max(written, std::max(std::fabs(l), std::fabs(r)));
             }
+            alignas(16) float w4[4];
+            written4.store(w4);
+            written = std::max(written, std::max(std::max(w4[0], w4[1]), std::max(w4[2], w4[3])));
             i += count;
             write += count;
             if (write == length)

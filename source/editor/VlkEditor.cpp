@@ -52,6 +52,8 @@ VlkEditor::VlkEditor(VlkProcessor& p)
     buildLive();
     applyLanguage();
     buildFooter();
+    if (! makesSound())
+        disableSoundControls();
 
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
@@ -66,6 +68,7 @@ VlkEditor::~VlkEditor()
 {
     stopTimer();
     help.reset();
+    midiOut.reset();
     setLookAndFeel(nullptr);
     --live;
 }
@@ -183,6 +186,8 @@ void VlkEditor::buildFooter()
     helpButton.onClick = [this] { showHelp(); };
     donateButton.onClick = [] { links::open(links::donationPage()); };
     languageButton.onClick = [this] { toggleLanguage(); };
+    content.addAndMakeVisible(midiOutButton);
+    midiOutButton.onClick = [this] { showMidiOut(); };
     // Until the first switch these two speak both languages.
     helpButton.setTooltip(lang::kTexts.helpTipFirst.get());
     donateButton.setTooltip(lang::kTexts.donateTipFirst.get());
@@ -230,12 +235,15 @@ void VlkEditor::layOut()
 
     bank.layout();
 
+    midiOutButton.setBounds(24, 720, 96, 20);
     languageButton.setBounds(1080, 720, 34, 20);
     helpButton.setBounds(1118, 720, 26, 20);
     donateButton.setBounds(1148, 720, 32, 20);
 
     if (help != nullptr)
         help->setBounds(0, 0, kWidth, kHeight);
+    if (midiOut != nullptr)
+        midiOut->setBounds(0, 0, kWidth, kHeight);
 }
 
 void VlkEditor::paint(juce::Graphics& g)
@@ -266,6 +274,8 @@ void VlkEditor::applyLanguage()
     languageButton.setTooltip(t.languageTip.in(es));
     helpButton.setTooltip(t.helpTip.in(es));
     donateButton.setTooltip(t.donateTip.in(es));
+    midiOutButton.setButtonText(t.midiOut.in(es));
+    midiOutButton.setTooltip(t.midiOutTip.in(es));
 
     const std::pair<juce::Button*, const lang::Pair*> buttons[] = {
         { &undo, &t.undo },
@@ -304,6 +314,11 @@ void VlkEditor::applyLanguage()
         help.reset();
         showHelp();
     }
+    if (midiOut != nullptr)
+    {
+        midiOut.reset();
+        showMidiOut();
+    }
 
     content.repaint();
     repaint();
@@ -331,6 +346,37 @@ void VlkEditor::showHelp()
     content.addAndMakeVisible(*help);
     help->setBounds(0, 0, kWidth, kHeight);
     help->toFront(true);
+}
+
+void VlkEditor::showMidiOut()
+{
+    if (midiOut != nullptr)
+        return;
+    juce::Component::SafePointer<VlkEditor> self(this);
+    midiOut = std::make_unique<MidiOutPanel>(processor, [self] {
+        juce::MessageManager::callAsync([self] {
+            if (auto* editor = self.getComponent())
+                editor->midiOut.reset();
+        });
+    });
+    content.addAndMakeVisible(*midiOut);
+    midiOut->setBounds(0, 0, kWidth, kHeight);
+    midiOut->toFront(true);
+}
+
+bool VlkEditor::makesSound() const noexcept
+{
+    return processor.getEdition().makesSound;
+}
+
+void VlkEditor::disableSoundControls()
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &newSound, &dragWav })
+    {
+        c->setEnabled(false);
+        c->setAlpha(KnobBank::kDisabledAlpha);
+    }
+    bank.showNotesOnly();
 }
 
 bool VlkEditor::isInterestedInFileDrag(const juce::StringArray& files)

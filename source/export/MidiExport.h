@@ -35,7 +35,8 @@ juce::MidiFile patternToMidiFile(const vlk::Pattern& pattern);
 // the first track also carries the tempo.
 juce::MidiFile patternToPartsFile(const vlk::Pattern& pattern, const std::array<int, vlk::kNumTracks>& channels);
 
-// Writes the file (format 1) to `target` through a temporary file; false when nothing was written.
-bool writeMidiFile(const juce::MidiFile& file, const juce::File& target);
+// Writes the file (format 1) to `target` through a temporary file; fails,
+// with the reason, when nothing was written.
+juce::Result writeMidiFile(const juce::MidiFile& file, const juce::File& target);
 
 } // namespace vlkexport

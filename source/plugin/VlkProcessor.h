@@ -79,15 +79,17 @@ public:
         int bitsPerSample = 24;      // 16 (TPDF-dithered), 24, or 32 (floating point)
         unsigned mutedTracks = 0;    // bit t mutes track t: a stem of the other tracks
         int loops = 1;
+        bool loopMarkers = false; // loop points, tempo, beats and root key for samplers and DAWs
     };
-    // False when nothing was written (also for a rate or bit depth not listed
-    // above). `peak`, when given, receives the loop's peak level (1 = full scale).
-    bool writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
+    // Fails, with the reason, when nothing was written (also for a rate or bit
+    // depth not listed above). `peak`, when given, receives the loop's peak
+    // level (1 = full scale).
+    juce::Result writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
     // The MIDI file with `tempo` (above 1) written as its tempo instead of the pattern's.
-    bool writeMidiFileTo(const juce::File& target, double tempo);
+    juce::Result writeMidiFileTo(const juce::File& target, double tempo);
     // The pattern as a format-1 file of one track per part, each on the channel
     // the MIDI output gives it; `tempo` as above.
-    bool writeMidiTracksTo(const juce::File& target, double tempo = 0.0);
+    juce::Result writeMidiTracksTo(const juce::File& target, double tempo = 0.0);
 
     // A consistent copy of what the exports read, taken under the callback lock.
     struct ExportSnapshot

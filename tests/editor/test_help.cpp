@@ -117,6 +117,8 @@ TEST_F(EditorHelp, TheManualIsWrittenOnceAndOpenedFromTheUsersFolder)
     const auto file = links::manualFile(false);
     file.deleteFile();
 
+    // The button says what it does: it opens the manual kept on this machine.
+    EXPECT_EQ(w.editor->helpPanel()->manualButton().getButtonText(), "OPEN MANUAL");
     vlktest::click(w.editor->helpPanel()->manualButton());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].getLocalFile(), file);
@@ -136,6 +138,7 @@ TEST_F(EditorHelp, TheManualIsWrittenOnceAndOpenedFromTheUsersFolder)
     // In Spanish the Spanish page opens.
     lang::use(true);
     w.editor->applyLanguage();
+    EXPECT_EQ(w.editor->helpPanel()->manualButton().getButtonText(), "ABRIR MANUAL");
     vlktest::click(w.editor->helpPanel()->manualButton());
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1].getLocalFile(), links::manualFile(true));

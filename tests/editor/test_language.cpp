@@ -163,3 +163,14 @@ TEST_F(EditorLanguage, TheWindowLooksDifferentInSpanish)
     EXPECT_TRUE(differs({ 922, 322, 160, 14 })); // "KEYS PLAY" / "LAS TECLAS TOCAN"
     EXPECT_FALSE(differs({ 24, 16, 200, 34 }));  // "VELKOR" stays
 }
+
+TEST(EditorTexts, TheTextListHoldsEveryPairOfTheTableOnceInOrder)
+{
+    const auto& list = lang::allPairs();
+    // Texts holds nothing but pairs, so a field missing from the list shows as a short count.
+    ASSERT_EQ(list.size() * sizeof(lang::Pair), sizeof(lang::Texts));
+    const auto* first = reinterpret_cast<const char*>(&lang::kTexts);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(reinterpret_cast<const char*>(list[i]) - first, static_cast<std::ptrdiff_t>(i * sizeof(lang::Pair)))
+            << "entry " << i << " (" << list[i]->en << ") is out of place";
+}

@@ -60,10 +60,10 @@ TEST(EditorLook, EveryTextOfTheWindowIsDrawnWithRealGlyphs)
 {
     auto& fonts = vlkui::Fonts::get();
     juce::StringArray texts;
-    for (std::size_t i = 0; i < lang::allPairsCount(); ++i)
+    for (const auto* pair : lang::allPairs())
     {
-        texts.add(lang::allPairsBegin()[i].in(false));
-        texts.add(lang::allPairsBegin()[i].in(true));
+        texts.add(pair->in(false));
+        texts.add(pair->in(true));
     }
     texts.addArray({ lang::kTitle, juce::String::fromUTF8(lang::kTagline), lang::kRitualPanel, lang::kLivePanel,
                      "<>?0123456789 BPM" });

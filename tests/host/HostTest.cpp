@@ -1,10 +1,12 @@
-// Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting,
-// the way a DAW does, and checks what a host relies on: identity, the 64
-// parameters with their names and texts, the buses, state save and restore,
-// audio with MIDI, and the notes on the MIDI output. It links none of the
-// plug-in's code; only the parameter table's names and ranges come from the
-// source tree. Both editions are checked: Velkor and Velkor MIDI, whose
-// notes must be the instrument's for the same program and transport.
+// Loads VST3 and LV2 bundles through JUCE's own plug-in hosting, the way a
+// DAW does, from wherever they are (the build's, or those taken out of the
+// Debian package), and checks what a host relies on: identity, the binary
+// loaded being the one given, the 64 parameters with their names and texts,
+// the buses, state save and restore, audio with MIDI, and the notes on the
+// MIDI output. It links none of the plug-in's code; only the parameter
+// table's names and ranges come from the source tree. Both editions are
+// checked when given: Velkor and Velkor MIDI, whose notes must be the
+// instrument's for the same program and transport.
 //
 // Usage: velkor_host_test <Velkor.vst3> <Velkor.lv2> [<VelkorMIDI.vst3> <VelkorMIDI.lv2>]
 // Prints one PASS/FAIL line per check and format; exits 0 only when all pass.
@@ -19,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +80,8 @@ struct Subject
     // JUCE lists them sorted by URI.
     bool keepsTableOrder = false;
     bool parameterIdsAreOurIds = false;
+    // The bundle under test: the binary the host loads must come from it.
+    juce::File bundle;
     juce::String pluginName = kPluginName;
     bool makesSound = true;
     // For the MIDI edition: the instrument in the same format, to compare with.
@@ -307,6 +312,41 @@ void checkIdentity(const Subject& subject, Outcome& outcome)
         return;
     outcome.expect(instance->getName() == subject.pluginName, "instance names \"" + instance->getName() + "\"");
     outcome.expect(instance->producesMidi(), "declares no MIDI output");
+}
+
+// The plug-in binaries of this process's memory map that sit in bundles of
+// this format and bundle name ("Velkor.so" in a VST3 bundle, "libVelkor.so"
+// in an LV2 one).
+juce::Array<juce::File> mappedBinaries(const juce::String& format, const juce::String& bundleName)
+{
+    const auto bundleSuffix = "." + format.toLowerCase() + "/";
+    const juce::String binaryName = bundleName + ".so";
+    juce::Array<juce::File> found;
+    for (const auto& line : juce::StringArray::fromLines(juce::File("/proc/self/maps").loadFileAsString()))
+    {
+        // address, permissions, offset, device, inode, then the path
+        const auto path = line.fromFirstOccurrenceOf("/", true, false).trim();
+        const auto name = path.fromLastOccurrenceOf("/", false, false);
+        if ((name == binaryName || name == "lib" + binaryName) && path.contains(bundleSuffix))
+            found.addIfNotAlreadyThere(juce::File(path));
+    }
+    return found;
+}
+
+// A host finds an LV2 plug-in by its URI, in every folder on its search path:
+// a copy installed elsewhere under the same URI would be the one loaded. The
+// binary running must be the one in the bundle under test.
+void checkLoadedFromBundle(const Subject& subject, Outcome& outcome)
+{
+    auto instance = subject.create(outcome);
+    if (instance == nullptr)
+        return;
+    const auto binaries = mappedBinaries(subject.formatName, subject.bundle.getFileNameWithoutExtension());
+    outcome.expect(! binaries.isEmpty(), "no plug-in binary of a " + subject.formatName + " bundle is mapped");
+    for (const auto& binary : binaries)
+        if (! binary.isAChildOf(subject.bundle))
+            outcome.fail("loaded " + binary.getFullPathName() + ", not the binary in "
+                         + subject.bundle.getFullPathName());
 }
 
 void checkParameters(const Subject& subject, Outcome& outcome)
@@ -881,6 +921,7 @@ struct Check
 
 const Check kChecks[] = {
     { "name", checkIdentity },
+    { "binary from the bundle under test", checkLoadedFromBundle },
     { "64 parameters", checkParameters },
     { "value texts", checkValueTexts },
     { "outputs", checkBuses },
@@ -950,6 +991,16 @@ juce::String isolateHome()
     return pattern;
 }
 
+// `path` as the memory map names it: absolute, with every link resolved.
+juce::File resolved(const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    char buffer[PATH_MAX];
+    if (::realpath(file.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return file;
+    return juce::File(juce::String::fromUTF8(buffer));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -977,9 +1028,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const auto fileOf = [](const juce::String& path) {
-        return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile(path);
-    };
+    const auto fileOf = [](const juce::String& path) { return path.isEmpty() ? juce::File() : resolved(path); };
 
     const auto home = isolateHome();
     int passed = 0, failed = 0;
@@ -1050,7 +1099,8 @@ int main(int argc, char** argv)
                               target.format,
                               target.showsPluginTexts,
                               target.keepsTableOrder,
-                              target.parameterIdsAreOurIds };
+                              target.parameterIdsAreOurIds,
+                              target.bundle };
             subject.pluginName = target.name;
             subject.makesSound = instrument;
             if (! instrument && instruments.count(target.format) != 0)

@@ -72,7 +72,7 @@ const Texts kTexts = {
     { "♥", "♥" },
     // help panel
     { "QUICK GUIDE", "GUÍA RÁPIDA" },
-    { "MANUAL · WEB", "MANUAL · WEB" },
+    { "OPEN MANUAL", "ABRIR MANUAL" },
     { "SOURCE CODE", "CÓDIGO FUENTE" },
     { "♥ donate (PayPal)", "♥ donar (PayPal)" },
     { "X", "X" },
@@ -115,7 +115,61 @@ const Texts kTexts = {
     // the MIDI edition's SOUND panel
     { "VELKOR MIDI SENDS NOTES, NO SOUND: only the GROOVE page and the stutter rate change what it plays.",
       "VELKOR MIDI ENVÍA NOTAS, SIN SONIDO: solo la página GROOVE y el ritmo del stutter cambian lo que toca." },
+    // the stand-alone application
+    { "No audio device is available. Click here to choose one (Options > Audio/MIDI Settings).",
+      "No hay ningún dispositivo de audio. Haz clic aquí para elegir uno (Options > Audio/MIDI Settings)." },
 };
 // clang-format on
+
+namespace
+{
+void add(std::vector<const Pair*>& list, const Pair& pair)
+{
+    list.push_back(&pair);
+}
+
+template <std::size_t N>
+void add(std::vector<const Pair*>& list, const Pair (&pairs)[N])
+{
+    for (const auto& pair : pairs)
+        list.push_back(&pair);
+}
+
+template <typename... Fields>
+std::vector<const Pair*> listOf(const Fields&... fields)
+{
+    std::vector<const Pair*> list;
+    (add(list, fields), ...);
+    return list;
+}
+} // namespace
+
+const std::vector<const Pair*>& allPairs()
+{
+    const auto& t = kTexts;
+    static const auto list = listOf(
+        // top bar
+        t.undo, t.redo, t.play, t.playTip,
+        // drag-out buttons
+        t.dragMidi, t.dragWav, t.dragMidiTip, t.dragWavTip,
+        // ritual panel
+        t.summon, t.diceDrums, t.diceAcid, t.diceMelody, t.newSound, t.diceAll, t.makeMelody, t.melodyShapes,
+        t.fusionCaption, t.chaosCaption,
+        // live panel
+        t.sceneTip, t.nextPhrases, t.keep, t.keysPlayCaption, t.scaleLock, t.keysTranspose, t.keysPlayTargets,
+        t.keyLabHint,
+        // sound panel
+        t.soundPanel, t.bankNames,
+        // footer
+        t.languageButton, t.languageTip, t.helpTip, t.donateTip, t.helpTipFirst, t.donateTipFirst, t.donateButton,
+        // help panel
+        t.helpTitle, t.manualButton, t.sourceButton, t.helpDonateButton, t.helpClose, t.helpNote, t.helpNames,
+        t.helpLines,
+        // MIDI OUT panel, the MIDI edition's SOUND panel
+        t.midiOut, t.midiOutTip, t.midiOutNote, t.midiOutChannelOff, t.followHost, t.followHostNote, t.noSoundNote,
+        // the stand-alone application
+        t.noAudioDevice);
+    return list;
+}
 
 } // namespace lang

@@ -7,8 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
-#include <type_traits>
+#include <vector>
 
 namespace lang
 {
@@ -55,6 +54,8 @@ struct Texts
     Pair midiOut, midiOutTip, midiOutNote, midiOutChannelOff, followHost, followHostNote;
     // the MIDI edition's SOUND panel
     Pair noSoundNote;
+    // the stand-alone application
+    Pair noAudioDevice;
 };
 
 extern const Texts kTexts;
@@ -66,15 +67,8 @@ inline constexpr const char* kTagline = "ACID  \xc2\xb7  BREAKS  \xc2\xb7  RITUA
 inline constexpr const char* kRitualPanel = "RITUAL";
 inline constexpr const char* kLivePanel = "LIVE";
 
-// The table as a flat list of pairs, for checks that must see every text.
-static_assert(std::is_standard_layout_v<Texts> && sizeof(Texts) % sizeof(Pair) == 0, "Texts holds nothing but pairs");
-inline const Pair* allPairsBegin()
-{
-    return reinterpret_cast<const Pair*>(&kTexts);
-}
-inline std::size_t allPairsCount()
-{
-    return sizeof(Texts) / sizeof(Pair);
-}
+// Every pair of the table, in declaration order, for checks that must see
+// every text. A text added to Texts is added to this list in Texts.cpp too.
+const std::vector<const Pair*>& allPairs();
 
 } // namespace lang

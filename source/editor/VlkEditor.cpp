@@ -332,36 +332,34 @@ void VlkEditor::toggleLanguage()
     applyLanguage();
 }
 
-void VlkEditor::showHelp()
+// A panel over the whole content, held in `slot`; its close action empties
+// the slot once the click that asked for it has finished.
+template <typename Panel, typename... Args>
+void VlkEditor::showOverlay(std::unique_ptr<Panel> VlkEditor::*slot, Args&... args)
 {
-    if (help != nullptr)
+    auto& panel = this->*slot;
+    if (panel != nullptr)
         return;
     juce::Component::SafePointer<VlkEditor> self(this);
-    help = std::make_unique<HelpPanel>([self] {
-        juce::MessageManager::callAsync([self] {
+    panel = std::make_unique<Panel>(args..., [self, slot] {
+        juce::MessageManager::callAsync([self, slot] {
             if (auto* editor = self.getComponent())
-                editor->help.reset();
+                (editor->*slot).reset();
         });
     });
-    content.addAndMakeVisible(*help);
-    help->setBounds(0, 0, kWidth, kHeight);
-    help->toFront(true);
+    content.addAndMakeVisible(*panel);
+    panel->setBounds(0, 0, kWidth, kHeight);
+    panel->toFront(true);
+}
+
+void VlkEditor::showHelp()
+{
+    showOverlay(&VlkEditor::help);
 }
 
 void VlkEditor::showMidiOut()
 {
-    if (midiOut != nullptr)
-        return;
-    juce::Component::SafePointer<VlkEditor> self(this);
-    midiOut = std::make_unique<MidiOutPanel>(processor, [self] {
-        juce::MessageManager::callAsync([self] {
-            if (auto* editor = self.getComponent())
-                editor->midiOut.reset();
-        });
-    });
-    content.addAndMakeVisible(*midiOut);
-    midiOut->setBounds(0, 0, kWidth, kHeight);
-    midiOut->toFront(true);
+    showOverlay(&VlkEditor::midiOut, processor);
 }
 
 bool VlkEditor::makesSound() const noexcept

@@ -136,6 +136,8 @@ private:
     void toggleLanguage();
     // The MIDI edition makes no sound: what only shapes the sound is disabled.
     void disableSoundControls();
+    template <typename Panel, typename... Args>
+    void showOverlay(std::unique_ptr<Panel> VlkEditor::*slot, Args&... args);
 
     VlkProcessor& processor;
     std::unique_ptr<ComboAttachment> styleAAttachment, styleBAttachment, feelAttachment, keyAttachment;

@@ -638,6 +638,32 @@ void checkAudioWithMidi(const Subject& subject, Outcome& outcome)
     instance->setPlayHead(nullptr);
 }
 
+// A new instance, prepared and run for a moment with the message loop, as a
+// host has it before anyone touches it. Null on failure.
+std::unique_ptr<juce::AudioPluginInstance> runningInstance(const Subject& subject,
+                                                           const juce::PluginDescription& description, Outcome& outcome)
+{
+    auto instance = subject.create(description, outcome);
+    if (instance == nullptr)
+        return nullptr;
+    prepare(*instance);
+    runBlocks(*instance, 2, outcome);
+    pumpMessages(200);
+    return instance;
+}
+
+// The host's index of the program named `name`, or -1. JUCE's LV2 hosting
+// lists the programs (LV2 presets) in an order of its own, so the index is
+// found by name.
+int programIndex(juce::AudioPluginInstance& instance, const juce::String& name, Outcome& outcome)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName(i) == name)
+            return i;
+    outcome.fail("no program named \"" + name + "\" among " + juce::String(instance.getNumPrograms()));
+    return -1;
+}
+
 // Loads factory program 5 through the host's program interface, lets its
 // pattern, the mirrored sound choices and the program's own list land, then
 // saves, restores into a new instance, and expects the same pattern image,
@@ -647,21 +673,11 @@ void checkProgramStateRoundTrip(const Subject& subject, Outcome& outcome)
     constexpr int kProgram = 5;
     const juce::String programName = "ACID / Analog Tape Acid";
 
-    auto source = subject.create(outcome);
+    auto source = runningInstance(subject, subject.description, outcome);
     if (source == nullptr)
         return;
-    prepare(*source);
-    runBlocks(*source, 2, outcome);
-    pumpMessages(200);
-
-    // JUCE's LV2 hosting lists the programs (LV2 presets) in an order of its
-    // own, so the host's index is found by name.
-    int hostIndex = -1;
-    for (int i = 0; i < source->getNumPrograms() && hostIndex < 0; ++i)
-        if (source->getProgramName(i) == programName)
-            hostIndex = i;
-    if (! outcome.expect(hostIndex >= 0,
-                         "no program named \"" + programName + "\" among " + juce::String(source->getNumPrograms())))
+    const int hostIndex = programIndex(*source, programName, outcome);
+    if (hostIndex < 0)
         return;
 
     juce::MemoryBlock before;
@@ -784,25 +800,18 @@ juce::MemoryBlock withPluginState(const Subject& subject, const juce::MemoryBloc
     return juce::MemoryBlock(changed.toRawUTF8(), changed.getNumBytesAsUTF8());
 }
 
-// Factory program 5 played under a host that plays from beat 0 for 48 blocks
+// Factory program 5 played under a host that plays from beat 0 for 200 blocks
 // and then stops, with FOLLOW HOST switched on through a saved state the
 // host restores (as a session reopened with it on). Returns what the
 // instance sent on its MIDI output.
 std::vector<SentMidi> playProgramFollowingTheHost(const Subject& subject, const juce::PluginDescription& description,
                                                   Outcome& outcome)
 {
-    const juce::String programName = "ACID / Analog Tape Acid";
-    auto source = subject.create(description, outcome);
+    auto source = runningInstance(subject, description, outcome);
     if (source == nullptr)
         return {};
-    prepare(*source);
-    runBlocks(*source, 2, outcome);
-    pumpMessages(200);
-    int hostIndex = -1;
-    for (int i = 0; i < source->getNumPrograms() && hostIndex < 0; ++i)
-        if (source->getProgramName(i) == programName)
-            hostIndex = i;
-    if (! outcome.expect(hostIndex >= 0, "no program named \"" + programName + "\""))
+    const int hostIndex = programIndex(*source, "ACID / Analog Tape Acid", outcome);
+    if (hostIndex < 0)
         return {};
     source->setCurrentProgram(hostIndex);
     for (int i = 0; i < 40; ++i)
@@ -836,9 +845,9 @@ std::vector<SentMidi> playProgramFollowingTheHost(const Subject& subject, const 
     const int channels = std::max(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer(std::max(1, channels), kBlockSize);
     juce::MidiBuffer midi;
-    for (int b = 0; b < 56; ++b)
+    for (int b = 0; b < 208; ++b)
     {
-        head.playing = b < 48;
+        head.playing = b < 200;
         buffer.clear();
         midi.clear();
         instance->processBlock(buffer, midi);

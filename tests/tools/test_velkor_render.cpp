@@ -141,6 +141,10 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--wav", "-", "--midi", "-" }, "only one of --wav and --midi" },
         { { "--program", "0", "--wav", "-", "--stems" }, "--stems names its files" },
         { { "--program", "0", "--midi", "-", "--json" }, "--json prints on standard output" },
+        // the file of one track per part
+        { { "--program", "0", "--midi-tracks", "-" }, "--midi-tracks writes a file" },
+        { { "--program", "0", "--seeds", "1..2", "--out-dir", pack, "--midi-tracks", midiOnly }, "--midi-tracks" },
+        { { "--program", "0", "--midi", midiOnly, "--midi-tracks", midiOnly }, "two outputs name the same file" },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 // What one 256-sample block costs the host's audio thread while a factory
-// program plays under a playing host, notes going out on the MIDI output:
+// program plays under a playing host (FOLLOW HOST on), notes going out on the
+// MIDI output:
 // the instrument (voices and mix bus) against the MIDI edition (clock, pads,
 // keys and notes, no sound). One iteration is one block; the time is the
 // block's, in microseconds.
@@ -40,7 +41,10 @@ void processBlocks(benchmark::State& state, const vlk::Edition& edition)
     p->setRateAndBufferSizeDetails(kRate, kBlock);
     p->prepareToPlay(kRate, kBlock);
     p->setCurrentProgram(program);
-    p->postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
+    // Both follow the host, which plays from the first block: the same notes go out.
+    auto settings = p->midiOutSettings();
+    settings.followHost = true;
+    p->setMidiOutSettings(settings);
 
     Transport transport;
     p->setPlayHead(&transport);

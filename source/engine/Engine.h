@@ -10,6 +10,7 @@
 
 #include "engine/Display.h"
 #include "engine/Gen.h"
+#include "engine/NoteOut.h"
 #include "engine/PatternHandOver.h"
 #include "engine/SummonRecipe.h"
 #include "core/Params.h"
@@ -86,8 +87,12 @@ public:
     void allKeysOff() noexcept; // controllers 120 and 123
     void setPitchBend(int value14) noexcept;
 
-    // Voice helpers shared by the step clock and the live keys.
-    void triggerDrum(int lane, float velocity, float pitchOffset) noexcept;
+    // The transport as PLAY leaves it; for a caller that follows a host's play and stop.
+    void setPlaying(bool on) noexcept { playing = on; }
+
+    // Voice helpers shared by the step clock and the live keys. The MIDI
+    // velocity is what the note goes out with (1..127).
+    void triggerDrum(int lane, float velocity, float pitchOffset, int midiVelocity) noexcept;
     float acidHz(int note) const noexcept;
     float bassHz(int note) const noexcept;
 
@@ -185,6 +190,21 @@ public:
     // fast approximations: the reference the tests compare the engine against.
     bool exactMaths = false;
 
+    // Every note the voices start and end, for a MIDI output (NoteOut.h). The
+    // caller clears it before a block and reads it after.
+    NoteOut noteOut;
+    // Runs the clock, the pads and the keys and reports their notes, but
+    // computes no sound: the edition that only plays other instruments.
+    // process() then takes null channel pointers.
+    bool soundless = false;
+    // The notes the acid and bass gates hold (-1: none), and the beat at which
+    // each drum lane's note ends.
+    int acidNote = -1, bassNote = -1;
+    static constexpr double kNever = 1e18;
+    double drumOff[kNumDrumLanes] = { kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever };
+    // The drum note each held key started, to end it at the key's release (0: none).
+    std::uint8_t keyDrumNote[128] = {};
+
 private:
     void drainCommands() noexcept;
     void pushHistory(std::int32_t ticket = 0) noexcept;
@@ -198,6 +218,19 @@ private:
     void runRolls(double position) noexcept;
     void runReleases(double position) noexcept;
     void onTransportStop() noexcept;
+    void endNotesOnJump() noexcept;
+
+    // Voice starts and gate closes, each reported to noteOut as it happens.
+    void startAcid(int note, bool legato, bool accent, int midiVelocity) noexcept;
+    void startBass(int note, bool legato, float velocity, int midiVelocity) noexcept;
+    void closeAcid() noexcept;
+    void closeBass() noexcept;
+    void startLead(int note, float velocity, int midiVelocity) noexcept;
+    void endLead(float note) noexcept;
+    // A monophonic voice moved to `note`: a glide overlaps the old note with the new one.
+    void reportMono(int part, int& current, int note, int midiVelocity, bool glides) noexcept;
+    void scheduleDrumOff(int lane, double beat) noexcept;
+    void endKeyDrumNote(int key) noexcept;
     // `started` holds the notes of the step being played: the eviction of a
     // full list never releases one of them.
     void scheduleLeadOff(double beat, float note, const float* started, int numStarted) noexcept;

@@ -123,6 +123,15 @@ juce::Result VlkProcessor::writeMidiFileTo(const juce::File& target, double temp
     return writeMidi(snapshot, target);
 }
 
+juce::Result VlkProcessor::writeMidiTracksTo(const juce::File& target, double tempo)
+{
+    auto snapshot = takeExportSnapshot();
+    if (tempo > 1.0)
+        snapshot.pattern.bpm = static_cast<float>(vlkexport::exportTempo(tempo));
+    return vlkexport::writeMidiFile(vlkexport::patternToPartsFile(snapshot.pattern, midiOut.settings().channels),
+                                    target);
+}
+
 // The dragged files: named and written from one snapshot, so the tempo in the
 // name is the tempo in the file. A failed write leaves no stale file under
 // the new name.

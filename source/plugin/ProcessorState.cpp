@@ -6,6 +6,11 @@
 // restore checks everything before it changes anything, never trusts a size
 // written in the block, and fails silently, leaving the previous state.
 //
+// The MIDI output's settings ride along as one child element, "MIDIOUT",
+// after the parameters. A state without it (saved before there was a MIDI
+// output) restores the defaults; a restore that knows nothing of it keeps it
+// as an unknown child of the parameter tree, which reads only its own.
+//
 // Both directions may run on any thread the host chooses while the audio
 // thread plays and the timer runs. The engine's pattern data is copied under
 // the processor's callback lock, which every plug-in wrapper holds around
@@ -267,6 +272,10 @@ void VlkProcessor::getStateInformation(juce::MemoryBlock& destData)
     xml->setAttribute(kPresetAttr, currentProgram.load());
     xml->setAttribute(kVersionAttr, "2");
 
+    while (auto* stale = xml->getChildByName(vlk::kMidiOutTag))
+        xml->removeChildElement(stale, true);
+    xml->addChildElement(vlk::midiOutToXml(midiOut.settings()).release());
+
     copyXmlToBinary(*xml, destData);
 }
 
@@ -306,6 +315,12 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
     const int program = static_cast<int>(juce::jlimit(0LL, static_cast<long long>(vlk::kNumPresets - 1),
                                                       leadingInteger(xml->getStringAttribute(kPresetAttr))));
 
+    vlk::MidiOutSettings midiSettings = midiOut.defaults();
+    if (const auto* saved = xml->getChildByName(vlk::kMidiOutTag))
+        midiSettings = vlk::midiOutFromXml(*saved, midiOut.defaults());
+    while (auto* child = xml->getChildByName(vlk::kMidiOutTag))
+        xml->removeChildElement(child, true);
+
     // The parameter tree: whatever the letter case of the stored tag, the
     // tree keeps its own type; the pattern data is not kept in it.
     checkNumbersBeforeTheTreeReadsThem(*xml);
@@ -318,6 +333,7 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
     // it had begun completes before, and none lands half on the restored state.
     const juce::ScopedLock requests(requestLock);
     parameters.replaceState(tree);
+    midiOut.apply(midiSettings);
 
     {
         const juce::ScopedLock sl(getCallbackLock());

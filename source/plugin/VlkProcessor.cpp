@@ -43,10 +43,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout VlkProcessor::layout()
     return result;
 }
 
-VlkProcessor::VlkProcessor()
-    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, juce::Identifier("VLK"), layout())
+// The instrument has one stereo output; the MIDI edition has no audio at all.
+juce::AudioProcessor::BusesProperties VlkProcessor::busesOf(const vlk::Edition& edition)
 {
+    if (! edition.makesSound)
+        return {};
+    return BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+VlkProcessor::VlkProcessor(const vlk::Edition& e)
+    : juce::AudioProcessor(busesOf(e)), edition(e), parameters(*this, nullptr, juce::Identifier("VLK"), layout()),
+      midiOut(e.followsHostByDefault)
+{
+    engine.soundless = ! edition.makesSound;
     for (int i = 0; i < kNumParams; ++i)
     {
         paramValues[static_cast<size_t>(i)] = parameters.getRawParameterValue(kParams[i].id);
@@ -74,6 +83,8 @@ void VlkProcessor::parameterChanged(const juce::String&, float)
 
 bool VlkProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
+    if (! edition.makesSound)
+        return layouts.getMainOutputChannels() == 0 && layouts.getMainInputChannels() == 0;
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
@@ -118,9 +129,13 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     engine.params.lead.bend = engine.bend;
     engine.applySwitches();
 
+    // What comes in is played, never passed on: the buffer then carries only
+    // the notes Velkor plays.
+    engine.noteOut.clear();
     for (const auto metadata : midi)
         handleMidi(metadata.data, metadata.numBytes);
     midi.clear();
+    midiOut.beginBlock(midi);
 
     bool playing = false;
     double ppq = 0.0, tempo = 0.0;
@@ -138,11 +153,35 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         }
     }
 
+    followHost(playing);
+
     const int n = buffer.getNumSamples();
-    if (buffer.getNumChannels() >= 2)
+    if (! edition.makesSound)
+    {
+        buffer.clear();
+        engine.process(nullptr, nullptr, n, playing, ppq, tempo);
+    }
+    else if (buffer.getNumChannels() >= 2)
         engine.process(buffer.getWritePointer(0), buffer.getWritePointer(1), n, playing, ppq, tempo);
     else if (buffer.getNumChannels() == 1)
         renderMono(buffer, playing, ppq, tempo);
+
+    midiOut.write(engine.noteOut, midi);
+}
+
+void VlkProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    midi.clear();
+    midiOut.endAll(midi, 0);
+}
+
+// With FOLLOW HOST the host's play and stop act as PLAY pressed at that moment.
+void VlkProcessor::followHost(bool hostPlaying) noexcept
+{
+    if (midiOut.followsHost() && hostPlaying != hostWasPlaying && engine.playing != hostPlaying)
+        engine.setPlaying(hostPlaying);
+    hostWasPlaying = hostPlaying;
 }
 
 void VlkProcessor::renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept
@@ -171,9 +210,4 @@ void VlkProcessor::setParameterNotifying(const char* id, float plainValue)
 {
     if (auto* param = parameters.getParameter(id))
         param->setValueNotifyingHost(param->convertTo0to1(plainValue));
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VlkProcessor();
 }

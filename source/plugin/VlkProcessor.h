@@ -4,6 +4,8 @@
 // export and import entry points.
 
 #include "engine/Engine.h"
+#include "plugin/Edition.h"
+#include "plugin/MidiOutput.h"
 #include "plugin/ParamTable.h"
 #include "plugin/code/GrooveCode.h"
 
@@ -19,24 +21,29 @@ class VlkProcessor : public juce::AudioProcessor,
                      private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    VlkProcessor();
+    explicit VlkProcessor(const vlk::Edition& edition = vlk::kInstrumentEdition);
     ~VlkProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
     // ---- audio ----------------------------------------------------------
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    // The notes that sound end at the next block (a host may stop calling
+    // blocks for a while, or prepare anew).
+    void releaseResources() override { midiOut.endAllAtNextBlock(); }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Bypassed: silence, the notes that sound end, and nothing comes through.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     // ---- fixed answers --------------------------------------------------
-    const juce::String getName() const override { return "Velkor"; }
+    const juce::String getName() const override { return edition.name; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 4.0; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return ! edition.makesSound; }
+    double getTailLengthSeconds() const override { return edition.makesSound ? 4.0 : 0.0; }
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -84,6 +91,9 @@ public:
     juce::Result writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
     // The MIDI file with `tempo` (above 1) written as its tempo instead of the pattern's.
     juce::Result writeMidiFileTo(const juce::File& target, double tempo);
+    // The pattern as a format-1 file of one track per part, each on the channel
+    // the MIDI output gives it; `tempo` as above.
+    juce::Result writeMidiTracksTo(const juce::File& target, double tempo = 0.0);
 
     // A consistent copy of what the exports read, taken under the callback lock.
     struct ExportSnapshot
@@ -135,7 +145,14 @@ public:
     // engine: once after each change, never in a block when nothing changed.
     std::int64_t parameterApplications() const noexcept { return parameterApplyCount; }
 
+    // ---- MIDI output -----------------------------------------------------
+    // The channels of the parts and FOLLOW HOST (message thread; saved with the state).
+    vlk::MidiOutSettings midiOutSettings() const noexcept { return midiOut.settings(); }
+    void setMidiOutSettings(const vlk::MidiOutSettings& s) noexcept { midiOut.apply(s); }
+    const vlk::Edition& getEdition() const noexcept { return edition; }
+
     // ---- state, in record order -----------------------------------------
+    const vlk::Edition& edition;
     juce::AudioProcessorValueTreeState parameters;
     vlk::Engine engine;
     std::atomic<double> hostBpm { 0.0 }; // last host tempo; written by the audio thread, read by exports
@@ -166,6 +183,7 @@ private:
     // Any thread that changes a host parameter bumps paramChanges; the next
     // block copies all of them into the engine.
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+    static BusesProperties busesOf(const vlk::Edition& edition);
     void applyParameters() noexcept;
     void loadProgram(int index);
     int nextProgramGeneration() noexcept;
@@ -176,6 +194,7 @@ private:
     void forgetPastes() noexcept;
     void handleMidi(const juce::uint8* data, int numBytes) noexcept;
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
+    void followHost(bool hostPlaying) noexcept;
 
     std::vector<float> monoScratch;
 
@@ -183,6 +202,8 @@ private:
     std::uint32_t appliedParamChanges = 0; // audio thread (and prepare, under the callback lock)
     std::int64_t parameterApplyCount = 0;
     float hostAcidCut = 0.35f; // the acid cut-off the parameters ask for, before the mod wheel
+    vlk::MidiOutput midiOut;
+    bool hostWasPlaying = false; // audio thread: the host's play at the last block, for FOLLOW HOST
 
     // Serialises the work that turns requests into parameters, pattern and
     // program: the timer's tick, program loads, state save and restore, and

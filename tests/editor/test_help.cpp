@@ -116,6 +116,7 @@ TEST_F(EditorHelp, TheManualIsWrittenOnceAndOpenedFromTheUsersFolder)
     w.editor->showHelp();
     const auto file = links::manualFile(false);
     file.deleteFile();
+    links::manualFile(true).deleteFile(); // left by an earlier run: the folder holds only what this run writes
 
     // The button says what it does: it opens the manual kept on this machine.
     EXPECT_EQ(w.editor->helpPanel()->manualButton().getButtonText(), "OPEN MANUAL");

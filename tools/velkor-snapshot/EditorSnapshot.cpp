@@ -66,14 +66,17 @@ juce::Image renderEditor(VlkProcessor& processor, const Shot& shot, int blocksBe
         playBlocks(processor, blocksBefore);
     if (shot.helpOpen)
         editor->showHelp();
+    if (shot.midiOutOpen)
+        editor->showMidiOut();
     editor->timerCallback();
     return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
 }
 
 juce::String fileName(const Shot& shot)
 {
-    return juce::String("editor-") + (shot.spanish ? "es" : "en") + (shot.helpOpen ? "-help-" : "-")
-           + juce::String(shot.width) + "x" + juce::String(shot.height) + ".png";
+    return juce::String("editor-") + (shot.midiEdition ? "midi-" : "") + (shot.spanish ? "es" : "en")
+           + (shot.helpOpen ? "-help-" : "-") + (shot.midiOutOpen ? "midiout-" : "") + juce::String(shot.width) + "x"
+           + juce::String(shot.height) + ".png";
 }
 
 } // namespace vlksnap

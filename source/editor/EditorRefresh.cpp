@@ -44,9 +44,10 @@ void VlkEditor::timerCallback()
     const auto& d = processor.display();
     scenes.refresh(d);
 
+    const auto audition = d.audition();
     juce::TextButton* tries[] = { &try1, &try2, &try3 };
     for (int k = 0; k < 3; ++k)
-        tries[k]->setToggleState(d.candidatesReady() && d.tryIndex() == k, juce::dontSendNotification);
+        tries[k]->setToggleState(audition.ready && audition.tryIndex == k, juce::dontSendNotification);
 
     auto line = statusLine(d);
     if (line != status)

@@ -10,9 +10,11 @@
 // thread plays and the timer runs. The engine's pattern data is copied under
 // the processor's callback lock, which every plug-in wrapper holds around
 // processBlock: a saved block never holds a half-updated pattern and a block
-// never renders a half-restored one. The request lock orders a save or a
-// restore with the timer's tick and program loads, so neither sees the other
-// half done. Encoding and decoding happen outside both locks.
+// never renders a half-restored one; a restore also holds the engine gate,
+// which the message thread holds whenever it runs the engine in the audio
+// thread's place. The request lock orders a save or a restore with the
+// timer's tick, program loads and that work, so neither sees the other half
+// done. Encoding and decoding happen outside both locks.
 
 #include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
@@ -313,6 +315,7 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     {
         const juce::ScopedLock sl(getCallbackLock());
+        const vlk::EngineGate::MessageHold hold(engineGate);
         if (hasPattern)
         {
             std::memcpy(&engine.pattern, &restored->pattern, vlk::kPatternBytes);
@@ -335,6 +338,9 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
         // edit) were meant for the state it replaces: run afterwards, a
         // summon would throw the restored pattern away.
         engine.discardPendingCommands();
+
+        // The window shows the restored pattern at once, audio or not.
+        engine.publishView();
     }
 
     // Likewise a program change still waiting for the timer, and the

@@ -4,6 +4,7 @@
 // export and import entry points.
 
 #include "engine/Engine.h"
+#include "plugin/EngineGate.h"
 #include "plugin/ParamTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,7 +23,7 @@ public:
 
     // ---- audio ----------------------------------------------------------
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -79,7 +80,9 @@ public:
     // The MIDI file with `tempo` (above 1) written as its tempo instead of the pattern's.
     bool writeMidiFileTo(const juce::File& target, double tempo);
 
-    // A consistent copy of what the exports read, taken under the callback lock.
+    // A consistent copy of what the exports read: the host parameters and the
+    // pattern the window shows. Neither waits for the audio thread nor makes
+    // it wait.
     struct ExportSnapshot
     {
         vlk::Params params;
@@ -87,6 +90,19 @@ public:
         double hostBpm = 0.0;
     };
     ExportSnapshot takeExportSnapshot();
+
+    // ---- the engine while no audio runs -----------------------------------
+    // True while audio blocks come in, as far as another thread can tell: a
+    // block began within the last second (or four block lengths, when blocks
+    // are longer). False before the first block and after releaseResources.
+    bool audioIsRunning() const noexcept;
+    // When no audio runs, does on this (the message) thread what the next
+    // block would do before it renders (the first pattern, the waiting
+    // commands) and publishes the window's view of the engine, so a host that
+    // does not process while stopped still shows the pattern and every edit.
+    // Returns false, doing nothing, while audio runs, off the message thread
+    // and in an offline render.
+    bool runEngineWhileAudioIdle();
 
     // ---- message-thread helpers -----------------------------------------
     // What the window reads of the engine: published by the audio thread at
@@ -121,10 +137,20 @@ public:
     std::atomic<int> programListPending { 0 };
     int programListIndex = 0; // the program whose list waits; under requestLock
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
-    float modWheel = 0.0f; // audio thread only
+    float modWheel = 0.0f; // the thread that holds the engine gate
+    // Who runs the engine now: the audio callback, or the message thread in its place.
+    vlk::EngineGate engineGate;
+    // When the last block began and how long it lasts, in nanoseconds of the
+    // steady clock; 0 for no block since construction or releaseResources.
+    std::atomic<std::int64_t> lastBlockStartNs { 0 };
+    std::atomic<std::int64_t> lastBlockLengthNs { 0 };
 
 private:
     void applyParameters() noexcept;
+    // The host parameters, the mod wheel, pitch bend and the window's switches
+    // into the engine, as every block does before it renders.
+    void applyBlockPreamble() noexcept;
+    void noteBlockStart(int numSamples) noexcept;
     void loadProgram(int index);
     int nextProgramGeneration() noexcept;
     void applyProgramList(int index);

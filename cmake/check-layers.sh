@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks that every include in source/ points down the layers:
-#   core -> sound -> engine -> plugin -> export, editor
+#   core -> sound -> engine -> plugin -> export, editor -> standalone
 # and that core, sound and engine include no JUCE header. Prints each
 # offending line and exits 1 when there is one.
 src="${1:?usage: check-layers.sh SOURCE_DIR}"
@@ -16,10 +16,11 @@ allowed() {
         plugin) echo "core sound engine plugin" ;;
         export) echo "core sound engine plugin export" ;;
         editor) echo "core sound engine plugin export editor" ;;
+        standalone) echo "core sound engine plugin export editor standalone" ;;
     esac
 }
 
-for layer in core sound engine plugin export editor; do
+for layer in core sound engine plugin export editor standalone; do
     [ -d "$src/$layer" ] || continue
     ok="$(allowed "$layer")"
     # Quoted includes must name their layer folder: "layer/File.h".

@@ -13,8 +13,16 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     # tests and benchmarks, and the formatting check
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format
+    # velkor-render parses its options with CLI11
+    libcli11-dev
     # a virtual X server for the host and stand-alone tests; LV2 tools
     xvfb xauth lilv-utils
+    # JACK: the headers JUCE's JACK support builds against (libjack itself is
+    # loaded when the application starts); a JACK server with its tools, a
+    # window driver and a sound meter for the stand-alone test on JACK
+    libjack-jackd2-dev jackd2 xdotool sox
+    # the icons drawn from their SVG; the Debian package and its checks
+    librsvg2-bin dpkg-dev file lintian desktop-file-utils
 )
 
 is_installed() {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velkor (Release), installs the VST3 and
-# LV2 plug-ins into ~/.vst3 and ~/.lv2 (and velkor-render into ~/.local/bin),
+# LV2 plug-ins into ~/.vst3 and ~/.lv2, the stand-alone application and
+# velkor-render into ~/.local/bin, and Velkor's desktop entry, icons and
+# manual page under ~/.local/share (so it appears in the application menu),
 # then starts the stand-alone application. Running it again only rebuilds
 # what changed.
 set -euo pipefail
@@ -28,6 +30,10 @@ has_render=false
 if grep -qw 'velkor-render' <<<"$known_targets"; then
     has_render=true
     targets+=(velkor-render)
+fi
+# The PNG icons, drawn from the SVG.
+if grep -qw 'velkor_icons' <<<"$known_targets"; then
+    targets+=(velkor_icons)
 fi
 stage "Building ${targets[*]} with $jobs jobs"
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
@@ -63,6 +69,9 @@ if [ -n "$render" ]; then
 fi
 
 app="$artefacts/Standalone/Velkor"
+stage "Installing the application, its menu entry, icons and manual page"
+"$root/scripts/install-desktop.sh" "$app" "$build"
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     stage "Starting the stand-alone application (close its window to quit)"
     exec "$app"

@@ -2,7 +2,9 @@
 # Installs what is missing, checks the formatting of the C++ files this branch
 # changed, builds Velkor with its tests and benchmarks (Release, in build/),
 # runs every test -- including the host test that loads
-# the built VST3 and LV2 binaries and the stand-alone smoke test -- then
+# the built VST3 and LV2 binaries, the stand-alone smoke test and the
+# stand-alone application on a JACK server -- builds the Debian package and
+# checks it (scripts/package.sh), then
 # builds the engine, plug-in and editor tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-sanitize/) and runs them, and last
 # builds the processor tests with ThreadSanitizer (in build-tsan/) and runs
@@ -64,6 +66,10 @@ cmake --build "$root/build" --parallel "$jobs"
 # server of their own.
 stage "Running the tests in build/"
 run_tests "tests in build/" ctest --test-dir "$root/build" --output-on-failure
+
+# ---- the Debian package, from the Release build just made ------------------
+stage "Building and checking the Debian package"
+run_tests "Debian package" "$root/scripts/package.sh"
 
 # ---- AddressSanitizer + UndefinedBehaviorSanitizer -------------------------
 stage "Configuring the sanitizer build in build-sanitize/"

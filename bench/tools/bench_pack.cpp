@@ -87,7 +87,7 @@ double meanSettleSeconds(const juce::StringArray& what, int count)
     args.addArray(
         { "--midi",
           juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid").getFullPathName() });
-    const auto parsed = vlkrender::parseArguments(args, vlk::kNumPresets);
+    const auto parsed = vlkrender::parseArguments(args);
     if (parsed.error.isNotEmpty())
         return -1.0;
     const double start = nowSeconds();

@@ -32,11 +32,6 @@ juce::String exportBaseName(int styleIndex, double bpm, const juce::Time& when)
     return "VLK_" + styleTag(styleIndex) + "_" + juce::String(tempoForName(bpm)) + "bpm_" + when.formatted("%H%M%S");
 }
 
-juce::String loopPackBaseName(int styleIndex, double bpm, long long seed)
-{
-    return "VLK_" + styleTag(styleIndex) + "_" + juce::String(tempoForName(bpm)) + "bpm_s" + juce::String(seed);
-}
-
 bool isMidiFileName(const juce::String& path)
 {
     return path.endsWithIgnoreCase(".mid") || path.endsWithIgnoreCase(".midi");

@@ -1,7 +1,7 @@
 #pragma once
-// Small rules shared by the pattern exports, the loop-pack tool and the MIDI
-// drop: the tempo a file is written at, the file names, and which dropped
-// files count as MIDI files.
+// Small rules shared by the pattern exports and the MIDI drop: the tempo a
+// file is written at, the file names, and which dropped files count as MIDI
+// files.
 
 #include <juce_core/juce_core.h>
 
@@ -26,9 +26,6 @@ int tempoForName(double bpm) noexcept;
 
 // "VLK_<TAG>_<bpm>bpm_<HHMMSS>": the stem of a dragged-out file.
 juce::String exportBaseName(int styleIndex, double bpm, const juce::Time& when);
-
-// "VLK_<TAG>_<bpm>bpm_s<seed>": the stem of one file of a loop pack.
-juce::String loopPackBaseName(int styleIndex, double bpm, long long seed);
 
 // True for a path ending in ".mid" or ".midi", in any letter case.
 bool isMidiFileName(const juce::String& path);

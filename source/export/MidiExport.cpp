@@ -120,16 +120,15 @@ juce::MidiFile patternToMidiFile(const vlk::Pattern& pattern)
     return file;
 }
 
-bool writeMidiFile(const juce::MidiFile& file, const juce::File& target)
+juce::Result writeMidiFile(const juce::MidiFile& file, const juce::File& target)
 {
     return writeThroughTemporary(target, [&file](const juce::File& temporary) {
         juce::FileOutputStream out(temporary, 16384);
-        if (! out.openedOk())
-            return false;
-        if (! file.writeTo(out, 1))
-            return false;
+        const bool written = out.openedOk() && file.writeTo(out, 1);
         out.flush();
-        return out.getStatus().wasOk();
+        if (written && out.getStatus().wasOk())
+            return juce::Result::ok();
+        return juce::Result::fail(plainReason(out.getStatus().getErrorMessage()));
     });
 }
 

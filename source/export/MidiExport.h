@@ -29,7 +29,8 @@ juce::MidiMessageSequence patternToSequence(const vlk::Pattern& pattern);
 // The whole file, ready to be written.
 juce::MidiFile patternToMidiFile(const vlk::Pattern& pattern);
 
-// Writes the file (format 1) to `target` through a temporary file; false when nothing was written.
-bool writeMidiFile(const juce::MidiFile& file, const juce::File& target);
+// Writes the file (format 1) to `target` through a temporary file; fails,
+// with the reason, when nothing was written.
+juce::Result writeMidiFile(const juce::MidiFile& file, const juce::File& target);
 
 } // namespace vlkexport

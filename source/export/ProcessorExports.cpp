@@ -6,6 +6,10 @@
 #include "export/MidiExport.h"
 #include "export/MidiImport.h"
 #include "export/WavExport.h"
+#include "engine/Styles.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -23,12 +27,12 @@ juce::String nameFor(const VlkProcessor& processor, const Snapshot& snapshot)
     return vlkexport::exportBaseName(styleAIndex(processor), snapshot.pattern.bpm, juce::Time::getCurrentTime());
 }
 
-bool writeMidi(const Snapshot& snapshot, const juce::File& target)
+juce::Result writeMidi(const Snapshot& snapshot, const juce::File& target)
 {
     return vlkexport::writeMidiFile(vlkexport::patternToMidiFile(snapshot.pattern), target);
 }
 
-bool writeWav(const Snapshot& snapshot, const juce::File& target, int loops)
+juce::Result writeWav(const Snapshot& snapshot, const juce::File& target, int loops)
 {
     const double tempo = vlkexport::loopTempo(snapshot.hostBpm, snapshot.pattern.bpm);
     return vlkexport::writeWavFile(vlkexport::renderLoop(snapshot.params, snapshot.pattern, tempo), loops, target);
@@ -78,7 +82,7 @@ bool VlkProcessor::writeWavLoopTo(const juce::File& target, int loops)
     return writeWav(takeExportSnapshot(), target, loops);
 }
 
-bool VlkProcessor::writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak)
+juce::Result VlkProcessor::writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak)
 {
     vlkexport::WavFileFormat format;
     format.sampleRate = options.sampleRate;
@@ -94,7 +98,7 @@ bool VlkProcessor::writeWavLoopTo(const juce::File& target, const WavLoopOptions
             format.sampleFormat = vlkexport::WavSampleFormat::Float32;
             break;
         default:
-            return false;
+            return juce::Result::fail("no such bit depth");
     }
 
     const auto snapshot = takeExportSnapshot();
@@ -105,10 +109,18 @@ bool VlkProcessor::writeWavLoopTo(const juce::File& target, const WavLoopOptions
         vlkexport::renderLoop(snapshot.params, snapshot.pattern, tempo, { options.sampleRate, options.mutedTracks });
     if (peak != nullptr)
         *peak = loop.getNumSamples() > 0 ? loop.getMagnitude(0, loop.getNumSamples()) : 0.0f;
+    if (options.loopMarkers)
+    {
+        const int loops = std::max(options.loops, 1);
+        format.markers = vlkexport::LoopMarkers {
+            tempo, static_cast<int>(std::lround(vlkexport::loopSteps(snapshot.pattern) * loops / 4.0)),
+            vlkexport::kLoopRootOctaveNote + vlk::keyIndex(snapshot.params.key)
+        };
+    }
     return vlkexport::writeWavFile(loop, options.loops, target, format);
 }
 
-bool VlkProcessor::writeMidiFileTo(const juce::File& target, double tempo)
+juce::Result VlkProcessor::writeMidiFileTo(const juce::File& target, double tempo)
 {
     auto snapshot = takeExportSnapshot();
     if (tempo > 1.0)

@@ -41,12 +41,16 @@ std::unique_ptr<vlk::Engine, EngineDeleter> makeZeroedEngine()
 
 // The stream the WAV writer owns and deletes: it passes everything on to the
 // real stream, which outlives the writer so that its last flush can be
-// checked, and remembers any write or seek that failed -- the writer ignores
-// the result of its final header write.
+// checked, and remembers any write or seek that failed, and why -- the writer
+// ignores the result of its final header write, and a file stream's status
+// only tells of its latest failure, not of the first.
 class CheckedStream final : public juce::OutputStream
 {
 public:
-    CheckedStream(juce::OutputStream& target, bool& failedFlag) : out(target), failure(failedFlag) {}
+    CheckedStream(juce::OutputStream& target, bool& failedFlag, juce::String& firstReason)
+        : out(target), failure(failedFlag), reason(firstReason)
+    {
+    }
 
     void flush() override { out.flush(); }
     bool setPosition(juce::int64 position) override { return note(out.setPosition(position)); }
@@ -58,22 +62,51 @@ public:
     }
 
 private:
-    bool note(bool ok) noexcept
+    bool note(bool ok)
     {
+        if (! ok && ! failure)
+            if (auto* file = dynamic_cast<juce::FileOutputStream*>(&out))
+                reason = file->getStatus().getErrorMessage();
         failure = failure || ! ok;
         return ok;
     }
 
     juce::OutputStream& out;
     bool& failure;
+    juce::String& reason;
 };
 
+// The stream is handed back even when it did not open, so that its status
+// can say why.
 std::unique_ptr<juce::OutputStream> openFileStream(const juce::File& file)
 {
-    auto stream = std::make_unique<juce::FileOutputStream>(file, 32768);
-    if (! stream->openedOk())
-        return nullptr;
-    return stream;
+    return std::make_unique<juce::FileOutputStream>(file, 32768);
+}
+
+// The "smpl" loop over all `totalSamples` and the "acid" tempo, beats and
+// root key, as JUCE's WAV writer takes them.
+juce::StringPairArray loopMetadata(const LoopMarkers& markers, double sampleRate, int totalSamples)
+{
+    juce::StringPairArray m;
+    const auto text = [](auto v) { return juce::String(v); };
+    m.set("MidiUnityNote", text(markers.rootNote));
+    m.set("SamplePeriod", text(static_cast<juce::int64>(std::llround(1.0e9 / sampleRate))));
+    m.set("NumSampleLoops", "1");
+    m.set("Loop0Identifier", "0");
+    m.set("Loop0Type", "0"); // forward
+    m.set("Loop0Start", "0");
+    m.set("Loop0End", text(totalSamples - 1)); // the last sample played
+    m.set(juce::WavAudioFormat::acidOneShot, "0");
+    m.set(juce::WavAudioFormat::acidRootSet, "1");
+    m.set(juce::WavAudioFormat::acidRootNote, text(markers.rootNote));
+    m.set(juce::WavAudioFormat::acidStretch, "1");
+    m.set(juce::WavAudioFormat::acidDiskBased, "0");
+    m.set(juce::WavAudioFormat::acidizerFlag, "0");
+    m.set(juce::WavAudioFormat::acidBeats, text(markers.beats));
+    m.set(juce::WavAudioFormat::acidNumerator, "4");
+    m.set(juce::WavAudioFormat::acidDenominator, "4");
+    m.set(juce::WavAudioFormat::acidTempo, juce::String(markers.bpm, 6));
+    return m;
 }
 
 // A file stream reports a failed write of its buffer only in its status.
@@ -234,27 +267,34 @@ juce::AudioBuffer<float> renderLoop(const vlk::Params& params, const vlk::Patter
     return out;
 }
 
-bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
-                  const WavFileFormat& format, const WavStreamOpener& open)
+juce::Result writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
+                          const WavFileFormat& format, const WavStreamOpener& open)
 {
     if (loop.getNumChannels() < 2 || loop.getNumSamples() < 1)
-        return false;
+        return juce::Result::fail("there is no audio to write");
     if (! (format.sampleRate >= kMinLoopSampleRate && format.sampleRate <= kMaxLoopSampleRate))
-        return false;
+        return juce::Result::fail("the sample rate is out of range");
     loops = std::max(loops, 1);
 
     return writeThroughTemporary(target, [&](const juce::File& temporary) {
         const auto stream = open ? open(temporary) : openFileStream(temporary);
         if (stream == nullptr)
-            return false;
+            return juce::Result::fail("the file could not be opened");
+        auto* fileStream = dynamic_cast<juce::FileOutputStream*>(stream.get());
+        if (fileStream != nullptr && fileStream->failedToOpen())
+            return juce::Result::fail(plainReason(fileStream->getStatus().getErrorMessage()));
 
         bool failed = false;
-        auto checked = std::make_unique<CheckedStream>(*stream, failed);
+        juce::String firstReason;
+        auto checked = std::make_unique<CheckedStream>(*stream, failed, firstReason);
+        const auto metadata = format.markers
+                                  ? loopMetadata(*format.markers, format.sampleRate, loops * loop.getNumSamples())
+                                  : juce::StringPairArray();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(checked.get(), format.sampleRate, 2, bitsPerSample(format.sampleFormat), {}, 0));
+            wav.createWriterFor(checked.get(), format.sampleRate, 2, bitsPerSample(format.sampleFormat), metadata, 0));
         if (writer == nullptr)
-            return false;
+            return juce::Result::fail("no WAV writer for this format");
         checked.release(); // the writer owns it now
 
         bool ok = true;
@@ -265,7 +305,11 @@ bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::F
         // Only a stream that took every byte, and a file whose buffer reached
         // the disk, may replace the target.
         stream->flush();
-        return ok && ! failed && streamStatusOk(*stream);
+        if (ok && ! failed && streamStatusOk(*stream))
+            return juce::Result::ok();
+        if (firstReason.isEmpty() && fileStream != nullptr)
+            firstReason = fileStream->getStatus().getErrorMessage();
+        return juce::Result::fail(plainReason(firstReason));
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vlkexport
 {
@@ -57,10 +58,25 @@ enum class WavSampleFormat
     Float32
 };
 
+// What samplers and DAWs read to loop a file and fit it to a session's
+// tempo: loop points over the whole file (the "smpl" chunk) and the tempo,
+// beats, metre and root key (the "acid" chunk).
+struct LoopMarkers
+{
+    double bpm = 120.0;
+    int beats = 8;
+    int rootNote = 60; // a MIDI note: the loop's key
+};
+
+// The root note of a loop in key index k (0 = C ... 11 = B) is this plus k:
+// middle C to the B above it.
+constexpr int kLoopRootOctaveNote = 60;
+
 struct WavFileFormat
 {
     double sampleRate = kLoopSampleRate;
     WavSampleFormat sampleFormat = WavSampleFormat::Int24;
+    std::optional<LoopMarkers> markers; // none: a plain file without metadata
 };
 
 // Bits per sample written for a sample format (16, 24 or 32).
@@ -70,16 +86,16 @@ int bitsPerSample(WavSampleFormat format) noexcept;
 using WavStreamOpener = std::function<std::unique_ptr<juce::OutputStream>(const juce::File& temporary)>;
 
 // Writes the loop `loops` times in a row as a stereo WAV (48 kHz, 24-bit
-// unless `format` says otherwise) through a temporary file; false when
-// nothing was written. The target is replaced only when every byte, the
+// unless `format` says otherwise) through a temporary file; fails, with the
+// reason, when nothing was written. The target is replaced only when every byte, the
 // final header included, reached the stream. The 16-bit dither starts from
 // the same seed in every repetition, so the repetitions are identical and the
 // file loops seamlessly. `open` replaces the file stream (tests hand in
 // failing ones).
-bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
-                  const WavFileFormat& format = {}, const WavStreamOpener& open = {});
-inline bool writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
-                         const WavStreamOpener& open)
+juce::Result writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
+                          const WavFileFormat& format = {}, const WavStreamOpener& open = {});
+inline juce::Result writeWavFile(const juce::AudioBuffer<float>& loop, int loops, const juce::File& target,
+                                 const WavStreamOpener& open)
 {
     return writeWavFile(loop, loops, target, WavFileFormat {}, open);
 }

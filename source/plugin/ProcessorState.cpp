@@ -244,8 +244,15 @@ void VlkProcessor::getStateInformation(juce::MemoryBlock& destData)
 
     juce::MemoryBlock patternImage(vlk::kPatternBytes), scenesImage(vlk::kScenesBytes);
     char used[vlk::kNumScenes + 1] = {};
+    // An engine that has neither generated a first pattern (that needs a
+    // first preparation) nor had one restored holds only an empty one. Saved,
+    // it would be restored in place of the pattern the restored instance
+    // generates when its audio starts: a stand-alone application quit before
+    // any audio device opened would stay silent on every later start.
+    bool hasPattern = false;
     {
         const juce::ScopedLock sl(getCallbackLock());
+        hasPattern = engine.summonedOnce;
         std::memcpy(patternImage.getData(), &engine.pattern, vlk::kPatternBytes);
         std::memcpy(scenesImage.getData(), engine.scenes, vlk::kScenesBytes);
         for (int i = 0; i < vlk::kNumScenes; ++i)
@@ -255,7 +262,8 @@ void VlkProcessor::getStateInformation(juce::MemoryBlock& destData)
     // Our attributes always follow the tree's own, in this order.
     for (const char* name : kBlockAttrs)
         xml->removeAttribute(name);
-    xml->setAttribute(kPatternAttr, patternImage.toBase64Encoding());
+    if (hasPattern)
+        xml->setAttribute(kPatternAttr, patternImage.toBase64Encoding());
     xml->setAttribute(kScenesAttr, scenesImage.toBase64Encoding());
     xml->setAttribute(kScenesUsedAttr, juce::String(used));
     xml->setAttribute(kPresetAttr, currentProgram.load());

@@ -73,12 +73,14 @@ public:
         int bitsPerSample = 24;      // 16 (TPDF-dithered), 24, or 32 (floating point)
         unsigned mutedTracks = 0;    // bit t mutes track t: a stem of the other tracks
         int loops = 1;
+        bool loopMarkers = false; // loop points, tempo, beats and root key for samplers and DAWs
     };
-    // False when nothing was written (also for a rate or bit depth not listed
-    // above). `peak`, when given, receives the loop's peak level (1 = full scale).
-    bool writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
+    // Fails, with the reason, when nothing was written (also for a rate or bit
+    // depth not listed above). `peak`, when given, receives the loop's peak
+    // level (1 = full scale).
+    juce::Result writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
     // The MIDI file with `tempo` (above 1) written as its tempo instead of the pattern's.
-    bool writeMidiFileTo(const juce::File& target, double tempo);
+    juce::Result writeMidiFileTo(const juce::File& target, double tempo);
 
     // A consistent copy of what the exports read: the host parameters and the
     // pattern the window shows. Neither waits for the audio thread nor makes

@@ -487,5 +487,4 @@ TEST(ExportNames, StyleTagTempoAndTimeOfDay)
     };
     for (const auto& c : cases)
         EXPECT_EQ(vlkexport::exportBaseName(c.style, c.bpm, at), c.name);
-    EXPECT_EQ(vlkexport::loopPackBaseName(4, 190.2, 17), "VLK_BRKCOR_190bpm_s17");
 }

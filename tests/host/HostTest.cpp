@@ -1,8 +1,10 @@
-// Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting,
-// the way a DAW does, and checks what a host relies on: identity, the 64
-// parameters with their names and texts, the buses, state save and restore,
-// and audio with MIDI. It links none of the plug-in's code; only the
-// parameter table's names and ranges come from the source tree.
+// Loads a VST3 and an LV2 bundle through JUCE's own plug-in hosting, the way
+// a DAW does, from wherever they are (the build's, or those taken out of the
+// Debian package), and checks what a host relies on: identity, the binary
+// loaded being the one given, the 64 parameters with their names and texts,
+// the buses, state save and restore, and audio with MIDI. It links none of
+// the plug-in's code; only the parameter table's names and ranges come from
+// the source tree.
 //
 // Usage: velkor_host_test <path/to/Velkor.vst3> <path/to/Velkor.lv2>
 // Prints one PASS/FAIL line per check and format; exits 0 only when all pass.
@@ -16,6 +18,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +73,8 @@ struct Subject
     // JUCE lists them sorted by URI.
     bool keepsTableOrder = false;
     bool parameterIdsAreOurIds = false;
+    // The bundle under test: the binary the host loads must come from it.
+    juce::File bundle;
 
     std::unique_ptr<juce::AudioPluginInstance> create(Outcome& outcome) const
     {
@@ -291,6 +296,40 @@ void checkIdentity(const Subject& subject, Outcome& outcome)
     if (instance == nullptr)
         return;
     outcome.expect(instance->getName() == kPluginName, "instance names \"" + instance->getName() + "\"");
+}
+
+// The plug-in binaries of this process's memory map that sit in bundles of
+// this format ("Velkor.so" in a VST3 bundle, "libVelkor.so" in an LV2 one).
+juce::Array<juce::File> mappedBinaries(const juce::String& format)
+{
+    const auto bundleSuffix = "." + format.toLowerCase() + "/";
+    const juce::String binaryName = juce::String(kPluginName) + ".so";
+    juce::Array<juce::File> found;
+    for (const auto& line : juce::StringArray::fromLines(juce::File("/proc/self/maps").loadFileAsString()))
+    {
+        // address, permissions, offset, device, inode, then the path
+        const auto path = line.fromFirstOccurrenceOf("/", true, false).trim();
+        const auto name = path.fromLastOccurrenceOf("/", false, false);
+        if ((name == binaryName || name == "lib" + binaryName) && path.contains(bundleSuffix))
+            found.addIfNotAlreadyThere(juce::File(path));
+    }
+    return found;
+}
+
+// A host finds an LV2 plug-in by its URI, in every folder on its search path:
+// a copy installed elsewhere under the same URI would be the one loaded. The
+// binary running must be the one in the bundle under test.
+void checkLoadedFromBundle(const Subject& subject, Outcome& outcome)
+{
+    auto instance = subject.create(outcome);
+    if (instance == nullptr)
+        return;
+    const auto binaries = mappedBinaries(subject.formatName);
+    outcome.expect(! binaries.isEmpty(), "no plug-in binary of a " + subject.formatName + " bundle is mapped");
+    for (const auto& binary : binaries)
+        if (! binary.isAChildOf(subject.bundle))
+            outcome.fail("loaded " + binary.getFullPathName() + ", not the binary in "
+                         + subject.bundle.getFullPathName());
 }
 
 void checkParameters(const Subject& subject, Outcome& outcome)
@@ -650,6 +689,7 @@ struct Check
 
 const Check kChecks[] = {
     { "name", checkIdentity },
+    { "binary from the bundle under test", checkLoadedFromBundle },
     { "64 parameters", checkParameters },
     { "value texts", checkValueTexts },
     { "stereo output", checkBuses },
@@ -717,6 +757,16 @@ juce::String isolateHome()
     return pattern;
 }
 
+// `path` as the memory map names it: absolute, with every link resolved.
+juce::File resolved(const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    char buffer[PATH_MAX];
+    if (::realpath(file.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return file;
+    return juce::File(juce::String::fromUTF8(buffer));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -741,8 +791,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const juce::File vst3Bundle = juce::File::getCurrentWorkingDirectory().getChildFile(vst3Path);
-    const juce::File lv2Bundle = juce::File::getCurrentWorkingDirectory().getChildFile(lv2Path);
+    const juce::File vst3Bundle = resolved(vst3Path);
+    const juce::File lv2Bundle = resolved(lv2Path);
 
     const auto home = isolateHome();
     int passed = 0, failed = 0;
@@ -801,7 +851,8 @@ int main(int argc, char** argv)
                                     target.format,
                                     target.showsPluginTexts,
                                     target.keepsTableOrder,
-                                    target.parameterIdsAreOurIds };
+                                    target.parameterIdsAreOurIds,
+                                    target.bundle };
             for (const auto& check : kChecks)
             {
                 Outcome outcome;

@@ -17,6 +17,9 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
     exit 1
 fi
 
+# shellcheck source=stop_process.sh
+. "$(dirname "${BASH_SOURCE[0]}")/stop_process.sh"
+
 # A private HOME and temporary folder: the application's settings files and
 # xvfb-run's authority file stay out of the user's folders and go with the test.
 work="$(mktemp -d "${TMPDIR:-/tmp}/velkor-standalone-XXXXXX")"
@@ -33,13 +36,7 @@ sleep "$seconds"
 if kill -0 "$pid" 2>/dev/null; then
     echo "PASS: the stand-alone application is still running after ${seconds} s"
     status=0
-    kill -TERM -- "-$pid" 2>/dev/null
-    for _ in $(seq 50); do
-        kill -0 -- "-$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL -- "-$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    stop_process "-$pid" 50
 else
     wait "$pid"
     rc=$?

@@ -84,6 +84,29 @@ TEST(State, FreshInstanceRoundTrip)
     EXPECT_TRUE(observe(a) == observe(b));
 }
 
+// A stand-alone application quit before any audio device opened saves an
+// instance that never ran: restored at the next start, it must still make
+// its first pattern when its audio starts, not play the empty one.
+TEST(State, AnInstanceThatNeverRanSavesNoPatternAndItsRestoreStillGeneratesOne)
+{
+    VlkProcessor neverRan;
+    const auto block = saveState(neverRan);
+    EXPECT_FALSE(xmlOf(block)->hasAttribute("pattern"));
+    EXPECT_EQ(attr(block, "scenesUsed"), "00000000");
+
+    VlkProcessor restored;
+    restoreState(restored, block);
+    prepare(restored);
+    render(restored, 512, 512);
+    VlkProcessor fresh;
+    prepare(fresh);
+    render(fresh, 512, 512);
+    const auto generated = observe(fresh).pattern;
+    EXPECT_NE(generated, observe(neverRan).pattern) << "a first preparation generates a pattern";
+    EXPECT_EQ(observe(restored).pattern, generated);
+    EXPECT_TRUE(xmlOf(saveState(restored))->hasAttribute("pattern"));
+}
+
 TEST(State, EditedInstanceRoundTripSurvivesThePreparationThatFollows)
 {
     auto a = makeEditedProcessor(0.77f, 2);

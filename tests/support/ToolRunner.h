@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace vlktest
 {
 
@@ -17,24 +19,39 @@ struct ToolRun
     juce::String out;    // standard output
     juce::String err;    // standard error
     juce::String output; // both, standard output first
+    std::string rawOut;  // standard output byte for byte (a file written to it)
 };
 
-inline ToolRun runTool(const juce::StringArray& args)
+// Runs `executable` (by default the tool itself) with `args`.
+inline ToolRun runTool(const juce::StringArray& args, const char* executable = VELKOR_RENDER_PATH)
 {
     ToolRun run;
-    vlkrender::WorkerPool pool(VELKOR_RENDER_PATH);
+    vlkrender::WorkerPool pool(executable);
     juce::String error;
     if (! pool.start(0, args, error))
     {
-        ADD_FAILURE() << "could not start " << VELKOR_RENDER_PATH << ": " << error;
+        ADD_FAILURE() << "could not start " << executable << ": " << error;
         return run;
     }
     const auto done = pool.waitForOne();
     run.exitCode = done.exitStatus;
+    run.rawOut = done.output;
     run.out = juce::String::fromUTF8(done.output.c_str());
     run.err = juce::String::fromUTF8(done.errors.c_str());
     run.output = run.out + run.err;
     return run;
+}
+
+// The tool run as the user `uid` (with that number as its group too), which
+// the super-user can do through setpriv; as ourselves when `uid` is ours.
+inline ToolRun runToolAs(unsigned uid, const juce::StringArray& args)
+{
+    if (uid == static_cast<unsigned>(::geteuid()))
+        return runTool(args);
+    juce::StringArray wrapped { "--reuid=" + juce::String(uid), "--regid=" + juce::String(uid), "--clear-groups", "--",
+                                VELKOR_RENDER_PATH };
+    wrapped.addArray(args);
+    return runTool(wrapped, "/usr/bin/setpriv");
 }
 
 // The lines of a text, without empty ones.

@@ -13,8 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
+#include <fcntl.h>
+#include <functional>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace vlktest;
 
@@ -68,8 +77,9 @@ void expectSummaryMatchesFiles(const juce::var& summary, juce::StringArray& name
         const double rate = summary["sampleRate"];
         const int loops = summary["loops"];
         EXPECT_EQ(wav.sampleRate, rate);
-        EXPECT_EQ(wav.bits, summary["bits"].toString() == "16" ? 16 : summary["bits"].toString() == "24" ? 24 : 32);
-        EXPECT_EQ(wav.floatingPoint, summary["bits"].toString() == "32f");
+        ASSERT_TRUE(summary["bits"].isInt()) << "bits is always a number";
+        EXPECT_EQ(wav.bits, static_cast<int>(summary["bits"]));
+        EXPECT_EQ(summary["sampleFormat"].toString(), wav.floatingPoint ? "32f" : juce::String(wav.bits));
         EXPECT_EQ(wav.samples(), loops * vlkexport::loopSamples(steps, bpm, rate));
         EXPECT_NEAR(static_cast<double>(summary["seconds"]) * rate, wav.samples(), 2.0);
         EXPECT_NEAR(static_cast<double>(summary["peakDbfs"]),
@@ -96,6 +106,54 @@ void expectSummaryMatchesFiles(const juce::var& summary, juce::StringArray& name
         ASSERT_TRUE(tempo.isTempoMetaEvent());
         EXPECT_NEAR(tempo.getTempoSecondsPerQuarterNote() * 1.0e6, vlkexport::tempoMicroseconds(bpm), 0.5);
     }
+}
+
+juce::StringArray sortedLines(const juce::File& file)
+{
+    juce::StringArray lines;
+    file.readLines(lines);
+    lines.removeEmptyStrings();
+    lines.sort(false);
+    return lines;
+}
+
+// Runs the tool with its standard error on a terminal (its standard output
+// thrown away) and returns what the terminal showed.
+std::string runOnTerminal(const juce::StringArray& args)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return "no terminal";
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+
+    std::vector<std::string> strings { VELKOR_RENDER_PATH };
+    for (const auto& a : args)
+        strings.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, VELKOR_RENDER_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(master, buffer, sizeof(buffer))) > 0;)
+        shown.append(buffer, static_cast<size_t>(n));
+    ::close(master);
+    int status = 0;
+    if (spawned == 0)
+        ::waitpid(pid, &status, 0);
+    return shown;
 }
 
 int countOfNoteSteps(const vlk::Track& track)
@@ -138,8 +196,8 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
         { "a pack at 96 kHz and 150 bpm in two workers",
           { "--style-a", "JUNGLE", "--bpm", "150", "--rate", "96000", "--seeds", "3..4", "--out-dir", "{dir}/pack",
             "--jobs", "2" },
-          { "pack", "pack/VLK_JUNGLE_150bpm_s3.mid", "pack/VLK_JUNGLE_150bpm_s3.wav", "pack/VLK_JUNGLE_150bpm_s4.mid",
-            "pack/VLK_JUNGLE_150bpm_s4.wav" },
+          { "pack", "pack/VLK_JUNGLE_A_150bpm_s3.mid", "pack/VLK_JUNGLE_A_150bpm_s3.wav",
+            "pack/VLK_JUNGLE_A_150bpm_s4.mid", "pack/VLK_JUNGLE_A_150bpm_s4.wav", "pack/velkor-manifest.jsonl" },
           2,
           3 },
     };
@@ -170,7 +228,9 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
         }
         // Every file written is named by a summary (and every named one was read above).
         for (const auto& f : scratch.contents())
-            EXPECT_TRUE(f.isDirectory() || named.contains(f.getFullPathName())) << f.getFullPathName();
+            EXPECT_TRUE(f.isDirectory() || f.getFileName() == "velkor-manifest.jsonl"
+                        || named.contains(f.getFullPathName()))
+                << f.getFullPathName();
     }
 }
 
@@ -184,7 +244,7 @@ TEST(VelkorRenderOutputs, PackNamesCarryTheTempoAndTheSeedTheSummarySays)
     {
         const auto summary = parseJsonLine(line);
         const auto name = juce::File(summary["files"]["wav"].toString()).getFileNameWithoutExtension();
-        EXPECT_EQ(name, "VLK_AMBIEN_" + juce::String(static_cast<int>(static_cast<double>(summary["bpm"]))) + "bpm_s"
+        EXPECT_EQ(name, "VLK_AMBIEN_A_" + juce::String(static_cast<int>(static_cast<double>(summary["bpm"]))) + "bpm_s"
                             + summary["seed"].toString());
         EXPECT_EQ(summary["styleA"].toString(), "AMBIENT IDM");
         EXPECT_TRUE(summary["program"].isVoid()) << "null when no program was loaded";
@@ -201,7 +261,7 @@ TEST(VelkorRenderOutputs, EachStemIsItsTrackAloneThroughTheSameBus)
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // The same loop brought up in this process, to know where each track has notes.
-    const auto parsed = vlkrender::parseArguments(args, vlk::kNumPresets);
+    const auto parsed = vlkrender::parseArguments(args);
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error;
     const auto processor = vlkrender::makeRenderedProcessor(parsed.options, parsed.options.seed);
     ASSERT_NE(processor, nullptr);
@@ -221,6 +281,7 @@ TEST(VelkorRenderOutputs, EachStemIsItsTrackAloneThroughTheSameBus)
         // The processor's own export with the other tracks muted.
         VlkProcessor::WavLoopOptions options;
         options.mutedTracks = kAllTracks & ~(1u << t);
+        options.loopMarkers = true;
         ASSERT_TRUE(processor->writeWavLoopTo(scratch.file("reference.wav"), options));
         EXPECT_TRUE(sameFileBytes(file, scratch.file("reference.wav")));
 
@@ -274,11 +335,15 @@ TEST(VelkorRenderOutputs, APackIsTheSameWhateverTheNumberOfJobs)
         }
 
         const auto one = scratch.file("jobs1"), four = scratch.file("jobs4");
-        const auto files = one.findChildFiles(juce::File::findFiles, false, "*");
+        const auto files = one.findChildFiles(juce::File::findFiles, false, "VLK_*");
         EXPECT_EQ(files.size(), c.seeds * c.filesPerSeed);
-        EXPECT_EQ(four.findChildFiles(juce::File::findFiles, false, "*").size(), files.size());
+        EXPECT_EQ(four.findChildFiles(juce::File::findFiles, false, "VLK_*").size(), files.size());
         for (const auto& f : files)
             EXPECT_TRUE(sameFileBytes(f, four.getChildFile(f.getFileName()))) << f.getFileName();
+        // The manifests hold the same lines, in the order the loops finished.
+        EXPECT_EQ(sortedLines(one.getChildFile("velkor-manifest.jsonl")),
+                  sortedLines(four.getChildFile("velkor-manifest.jsonl")));
+        EXPECT_EQ(sortedLines(one.getChildFile("velkor-manifest.jsonl")).size(), c.seeds);
 
         // The summaries come in seed order either way.
         EXPECT_EQ(runs[1].out.replace(one.getFullPathName(), "DIR"),
@@ -296,9 +361,9 @@ TEST(VelkorRenderOutputs, SkipExistingLeavesFinishedLoopsAndRendersTheRest)
 
     // An interrupted pack: seed 1 complete, seed 2 without its WAV.
     const auto old = juce::Time(2001, 0, 1, 0, 0);
-    for (const auto* name : { "VLK_ACID_128bpm_s1.wav", "VLK_ACID_128bpm_s1.mid", "VLK_ACID_128bpm_s2.mid" })
+    for (const auto* name : { "VLK_ACID_A_128bpm_s1.wav", "VLK_ACID_A_128bpm_s1.mid", "VLK_ACID_A_128bpm_s2.mid" })
         ASSERT_TRUE(dir.getChildFile(name).setLastModificationTime(old));
-    ASSERT_TRUE(dir.getChildFile("VLK_ACID_128bpm_s2.wav").deleteFile());
+    ASSERT_TRUE(dir.getChildFile("VLK_ACID_A_128bpm_s2.wav").deleteFile());
 
     auto resume = pack;
     resume.addArray({ "--skip-existing", "--json" });
@@ -310,11 +375,11 @@ TEST(VelkorRenderOutputs, SkipExistingLeavesFinishedLoopsAndRendersTheRest)
     EXPECT_FALSE(static_cast<bool>(parseJsonLine(lines[1])["skipped"]));
     EXPECT_TRUE(run.err.contains("seed 1: skipped")) << run.err;
 
-    EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.wav").getLastModificationTime(), old)
+    EXPECT_EQ(dir.getChildFile("VLK_ACID_A_128bpm_s1.wav").getLastModificationTime(), old)
         << "a finished loop was rewritten";
-    EXPECT_EQ(dir.getChildFile("VLK_ACID_128bpm_s1.mid").getLastModificationTime(), old);
-    EXPECT_TRUE(dir.getChildFile("VLK_ACID_128bpm_s2.wav").existsAsFile());
-    EXPECT_NE(dir.getChildFile("VLK_ACID_128bpm_s2.mid").getLastModificationTime(), old)
+    EXPECT_EQ(dir.getChildFile("VLK_ACID_A_128bpm_s1.mid").getLastModificationTime(), old);
+    EXPECT_TRUE(dir.getChildFile("VLK_ACID_A_128bpm_s2.wav").existsAsFile());
+    EXPECT_NE(dir.getChildFile("VLK_ACID_A_128bpm_s2.mid").getLastModificationTime(), old)
         << "an unfinished loop is rendered whole";
 }
 
@@ -325,14 +390,14 @@ TEST(VelkorRenderOutputs, AFileThatCannotBeWrittenExitsWithStatusOne)
         SCOPED_TRACE(juce::String("--jobs ") + jobs);
         ScratchFolder scratch;
         // A folder where seed 2's loop must go.
-        const auto blocked = scratch.file("VLK_ACID_128bpm_s2.wav");
+        const auto blocked = scratch.file("VLK_ACID_A_128bpm_s2.wav");
         ASSERT_TRUE(blocked.createDirectory().wasOk());
 
         const auto run = runTool({ "--style-a", "ACID", "--bpm", "128", "--seeds", "1..2", "--out-dir",
                                    scratch.path().getFullPathName(), "--jobs", jobs });
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_TRUE(run.err.contains("velkor-render: seed 2: could not write " + blocked.getFullPathName())) << run.err;
-        EXPECT_TRUE(scratch.file("VLK_ACID_128bpm_s1.wav").existsAsFile()) << "the other seed is still written";
+        EXPECT_TRUE(scratch.file("VLK_ACID_A_128bpm_s1.wav").existsAsFile()) << "the other seed is still written";
     }
 }
 
@@ -344,4 +409,124 @@ TEST(VelkorRenderOutputs, AnUnseededRenderGivesTheSameLoopEveryTime)
                       .exitCode,
                   0);
     EXPECT_TRUE(sameFileBytes(scratch.file("a.mid"), scratch.file("b.mid")));
+}
+
+TEST(VelkorRenderOutputs, SkipExistingTrustsOnlyWhatTheManifestVouchesFor)
+{
+    const juce::StringArray pack = { "--style-a", "ACID", "--bpm", "128", "--seeds", "1..2", "--jobs", "1" };
+    const auto seedFile = [](const juce::File& dir, int seed) {
+        return dir.getChildFile("VLK_ACID_A_128bpm_s" + juce::String(seed) + ".wav");
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const juce::File& dir)> meddle; // after the first render
+        juce::StringArray resumeWith;                      // besides the pack and --skip-existing
+        bool skipped[2];
+    } cases[] = {
+        { "nothing changed", [](const juce::File&) {}, {}, { true, true } },
+        { "a file changed since",
+          [&](const juce::File& dir) { seedFile(dir, 2).appendText("x"); },
+          {},
+          { true, false } },
+        { "other settings than the manifest's",
+          [](const juce::File&) {},
+          { "--set", "acidRes=0.5" },
+          { false, false } },
+        { "another rate", [](const juce::File&) {}, { "--rate", "44100" }, { false, false } },
+        { "no manifest",
+          [](const juce::File& dir) { dir.getChildFile("velkor-manifest.jsonl").deleteFile(); },
+          {},
+          { false, false } },
+        { "a manifest line cut short",
+          [](const juce::File& dir) {
+              const auto manifest = dir.getChildFile("velkor-manifest.jsonl");
+              const auto text = manifest.loadFileAsString();
+              manifest.replaceWithText(text.substring(0, text.length() - 20));
+          },
+          {},
+          { true, false } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const auto dir = scratch.file("pack");
+        auto first = pack;
+        first.addArray({ "--out-dir", dir.getFullPathName() });
+        ASSERT_EQ(runTool(first).exitCode, 0);
+        c.meddle(dir);
+        const auto old = juce::Time(2001, 0, 1, 0, 0);
+        for (int seed : { 1, 2 })
+            seedFile(dir, seed).setLastModificationTime(old);
+
+        auto resume = first;
+        resume.addArray(c.resumeWith);
+        resume.addArray({ "--skip-existing", "--json" });
+        const auto run = runTool(resume);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(static_cast<bool>(parseJsonLine(lines[i])["skipped"]), c.skipped[i]) << "seed " << i + 1;
+            EXPECT_EQ(seedFile(dir, i + 1).getLastModificationTime() == old, c.skipped[i]) << "seed " << i + 1;
+            EXPECT_TRUE(juce::File(parseJsonLine(lines[i])["files"]["wav"].toString()).existsAsFile());
+        }
+        // The manifest now vouches for every loop as it stands: a second resume skips them all.
+        const auto again = runTool(resume);
+        for (const auto& line : linesOf(again.out))
+            EXPECT_TRUE(static_cast<bool>(parseJsonLine(line)["skipped"])) << line;
+    }
+}
+
+TEST(VelkorRenderOutputs, WavsCarryLoopPointsTempoBeatsAndKey)
+{
+    ScratchFolder scratch;
+    const auto run = runTool({ "--style-a", "DNB", "--seed", "3", "--key", "F#", "--bpm", "150.5", "--loops", "3",
+                               "--stems", "--wav", scratch.file("loop.wav").getFullPathName() });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : { "loop.wav", "loop-bass.wav" })
+    {
+        SCOPED_TRACE(name);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            format.createReaderFor(new juce::FileInputStream(scratch.file(name)), true));
+        ASSERT_NE(reader, nullptr);
+        const auto& m = reader->metadataValues;
+        const auto samples = reader->lengthInSamples;
+        EXPECT_EQ(samples, 3 * vlkexport::loopSamples(32, 150.5, 48000.0));
+        EXPECT_EQ(m["NumSampleLoops"], "1");
+        EXPECT_EQ(m["Loop0Start"], "0");
+        EXPECT_EQ(m["Loop0End"], juce::String(samples - 1));
+        EXPECT_EQ(m["Loop0Type"], "0");
+        EXPECT_EQ(m["MidiUnityNote"], "66");
+        EXPECT_EQ(m[juce::WavAudioFormat::acidRootSet], "1");
+        EXPECT_EQ(m[juce::WavAudioFormat::acidRootNote], "66");
+        EXPECT_EQ(m[juce::WavAudioFormat::acidOneShot], "0");
+        EXPECT_EQ(m[juce::WavAudioFormat::acidBeats], "24");
+        EXPECT_EQ(m[juce::WavAudioFormat::acidNumerator], "4");
+        EXPECT_EQ(m[juce::WavAudioFormat::acidDenominator], "4");
+        EXPECT_FLOAT_EQ(m[juce::WavAudioFormat::acidTempo].getFloatValue(), 150.5f);
+    }
+}
+
+TEST(VelkorRenderOutputs, ASingleRenderSaysWhatItWroteInOneLineOnATerminal)
+{
+    ScratchFolder scratch;
+    const auto wav = scratch.file("loop.wav").getFullPathName();
+    const auto shown =
+        juce::String(runOnTerminal({ "--program", "0", "--bpm", "120.5", "--loops", "2", "--stems", "--wav", wav,
+                                     "--midi", scratch.file("loop.mid").getFullPathName() }));
+    const auto line = shown.trimEnd();
+    EXPECT_TRUE(
+        line.startsWith("velkor-render: loop.wav (+4 stems) and loop.mid: 120.5 bpm, key A, 2 bars x 2, peak -"))
+        << line;
+    EXPECT_TRUE(line.endsWith(" dBFS")) << line;
+    EXPECT_FALSE(line.containsChar('\n')) << line;
+
+    EXPECT_EQ(runOnTerminal({ "--program", "0", "--quiet", "--midi", scratch.file("q.mid").getFullPathName() }), "");
+    EXPECT_EQ(
+        juce::String(runOnTerminal({ "--program", "0", "--midi", scratch.file("m.mid").getFullPathName() })).trimEnd(),
+        "velkor-render: m.mid: 131 bpm, key A, 2 bars");
 }

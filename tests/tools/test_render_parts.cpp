@@ -5,6 +5,8 @@
 #include "ProcessorDriver.h"
 
 #include "LoopSummary.h"
+#include "PackNames.h"
+#include "PackManifest.h"
 #include "PackProgress.h"
 #include "RenderOptions.h"
 #include "RenderSession.h"
@@ -70,8 +72,7 @@ TEST(RenderSettle, SettingsGivenWinOverTheProgramsOwn)
 {
     const auto parsed = vlkrender::parseArguments(
         { "--program", "0", "--set", "acidRes=0.5", "--set", "kit=WARPED", "--midi",
-          juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid").getFullPathName() },
-        vlk::kNumPresets);
+          juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid").getFullPathName() });
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error;
     const auto processor = vlkrender::makeRenderedProcessor(parsed.options, std::nullopt);
     ASSERT_NE(processor, nullptr);
@@ -166,39 +167,64 @@ TEST(PackProgressLines, ClockText)
         EXPECT_EQ(vlkrender::PackProgress::clock(c.seconds), c.text) << c.seconds;
 }
 
-TEST(JsonStrings, EscapeWhatJsonNeedsAndRoundTrip)
+TEST(JsonLines, EveryStringComesBackAsWrittenOnOneLine)
 {
-    const struct
-    {
-        juce::String text;
-        const char* json;
-    } cases[] = {
-        { "plain/path.wav", R"("plain/path.wav")" },
-        { "say \"hi\"", R"("say \"hi\"")" },
-        { "back\\slash", R"("back\\slash")" },
-        { "new\nline\ttab", R"("new\u000aline\u0009tab")" },
-        { juce::String::fromUTF8("ca\xc3\xb1\xc3\xb3n"), "\"ca\xc3\xb1\xc3\xb3n\"" },
+    const juce::String cases[] = {
+        "plain/path.wav",
+        "say \"hi\"",
+        "back\\slash \\a not a bell",
+        "new\nline\ttab\rreturn",
+        juce::String::fromUTF8("bell\x07 and \x01\x1f"),
+        juce::String::fromUTF8("ca\xc3\xb1\xc3\xb3n \xf0\x9f\xa5\x81"),
     };
-    for (const auto& c : cases)
+    for (const auto& text : cases)
     {
-        const auto json = vlkrender::jsonString(c.text);
-        EXPECT_EQ(json, c.json);
-        const auto parsed = juce::JSON::parse("[" + juce::String::fromUTF8(json.c_str()) + "]");
-        ASSERT_TRUE(parsed.isArray()) << json;
-        EXPECT_EQ(parsed[0].toString(), c.text) << json;
+        juce::Array<juce::var> one;
+        one.add(text);
+        const auto line = vlkrender::jsonLine(one);
+        EXPECT_FALSE(line.containsAnyOf("\n\r")) << line;
+        juce::var parsed;
+        ASSERT_TRUE(juce::JSON::parse(line, parsed).wasOk()) << line;
+        EXPECT_EQ(parsed[0].toString(), text) << line;
+        // A strict reader: no escape JSON does not define.
+        for (int i = 0; i < line.length(); ++i)
+            if (line[i] == '\\')
+            {
+                EXPECT_TRUE(juce::String("\"\\/bfnrtu").containsChar(line[i + 1])) << line;
+                ++i;
+            }
     }
 }
 
-TEST(RenderDocs, HelpAndReadmeDescribeEveryOption)
+TEST(RenderDocs, HelpAndManualDescribeEveryOption)
 {
     const auto help = vlkrender::helpText();
-    const auto readme = juce::File(VELKOR_SOURCE_DIR).getChildFile("README.md").loadFileAsString();
-    ASSERT_TRUE(readme.isNotEmpty());
-    const auto reference = readme.fromFirstOccurrenceOf("## Rendering from the command line", false, false);
+    const auto manual = juce::File(VELKOR_SOURCE_DIR).getChildFile("resources/man/velkor-render.1").loadFileAsString();
+    ASSERT_TRUE(manual.isNotEmpty());
     for (const auto& option : vlkrender::optionNames())
     {
         EXPECT_TRUE(help.contains(option + " ") || help.contains(option + "\n")) << option;
-        EXPECT_TRUE(reference.contains("`" + option))
-            << option << " is missing from the README's velkor-render reference";
+        // roff writes each hyphen of an option as "\-".
+        EXPECT_TRUE(manual.contains(option.replace("-", "\\-"))) << option << " is missing from the man page";
     }
+    EXPECT_TRUE(help.contains(vlkrender::kDefaultPackName));
+    EXPECT_TRUE(manual.contains(juce::String(vlkrender::kDefaultPackName).replace("-", "\\-")));
+
+    // The help fits a terminal of 80 columns.
+    juce::StringArray lines;
+    lines.addLines(help);
+    for (const auto& line : lines)
+        EXPECT_LE(line.length(), 80) << line;
+}
+
+TEST(RenderDocs, ManualHasNoFormattingErrors)
+{
+    if (! juce::File("/usr/bin/groff").existsAsFile())
+        GTEST_SKIP() << "groff is not installed";
+    juce::ChildProcess groff;
+    ASSERT_TRUE(groff.start(juce::StringArray { "/usr/bin/groff", "-t", "-man", "-ww", "-z",
+                                                juce::String(VELKOR_SOURCE_DIR) + "/resources/man/velkor-render.1" }));
+    const auto warnings = groff.readAllProcessOutput();
+    EXPECT_EQ(groff.getExitCode(), 0u);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings;
 }

@@ -1,6 +1,7 @@
 // velkor-render, run as a separate process the way a user runs it.
 
 #include "ExportSupport.h"
+#include "RenderOptions.h"
 #include "ProcessorDriver.h"
 #include "ToolRunner.h"
 #include "WavSupport.h"
@@ -12,6 +13,19 @@
 #include <gtest/gtest.h>
 
 using namespace vlktest;
+
+namespace
+{
+
+// The tool's WAVs are the processor's loop with loop points, tempo and key.
+VlkProcessor::WavLoopOptions loopReady()
+{
+    VlkProcessor::WavLoopOptions options;
+    options.loopMarkers = true;
+    return options;
+}
+
+} // namespace
 
 TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
 {
@@ -93,6 +107,40 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--seeds", "1..3", "--out-dir", "/proc" }, "cannot be written" },
         { { "--program", "0", "--wav", "/proc/velkor-render.wav" }, "cannot be written" },
         { { "--program", "0", "--midi", "/proc/velkor-render.mid" }, "cannot be written" },
+        // names that match nothing offer the nearest one
+        { { "--stem" }, "unknown option '--stem' (did you mean '--stems'?)" },
+        { { "--style-a", "JUNGEL", "--wav", wav }, "(did you mean 'JUNGLE'?)" },
+        { { "--program", "Dark Amen Rolers", "--wav", wav }, "(did you mean 'Dark Amen Rollers'?)" },
+        { { "--program", "0", "--set", "acidRez=0.5", "--wav", wav }, "(did you mean 'acidRes'?)" },
+        { { "--program", "0", "--set", "kit=DEEP 807", "--wav", wav }, "(did you mean 'DEEP 808'?)" },
+        { { "--program", "0", "--feel", "SOULFUL", "--wav", wav }, "--feel 'SOULFUL'" },
+        { { "--program", "0", "--set", "feel=DAKR", "--wav", wav }, "feel accepts 0 to 8 or one of DARK" },
+        { { "--program", "0", "--key", "Hb", "--wav", wav }, "--key 'Hb'" },
+        { { "positional" }, "unexpected argument 'positional'" },
+        { { "--list", "--bogus" }, "--bogus" },
+        // what a program fixes, and what to write instead
+        { { "--program", "27", "--fusion", "0.5", "--wav", wav },
+          "--style-a JUNGLE --style-b DNB --fusion 0.5 --chaos 0.5 --seed 601 --set bassMode=SUB" },
+        // options of a pack only
+        { { "--program", "0", "--skip-existing", "--wav", wav }, "--skip-existing is for a loop pack" },
+        { { "--program", "0", "--name", "x{seed}", "--wav", wav }, "--name TEMPLATE is for a loop pack" },
+        { { "--program", "0", "--shard", "1/2", "--wav", wav }, "--shard K/N is for a loop pack" },
+        // pack names that could not tell the loops apart, or leave the folder
+        { { "--program", "0", "--seeds", "1..2", "--out-dir", pack, "--name", "loop" }, "put {seed} in it" },
+        { { "--program", "0", "--seeds", "1..2", "--out-dir", pack, "--name", "../x{seed}" }, "cannot hold '/'" },
+        { { "--program", "0", "--seeds", "1..2", "--out-dir", pack, "--name", "{sed}" }, "(did you mean {seed}?)" },
+        { { "--program", "0", "--seeds", "1..2", "--out-dir", pack, "--name", "{seed" }, "brace" },
+        { { "--style-a", "ACID", "--seeds", "1..2", "--out-dir", pack, "--name", "{programName}{seed}" },
+          "needs --program" },
+        // packs too large to start without --yes
+        { { "--program", "0", "--seeds", "1..10001", "--out-dir", pack }, "10001 loops, about" },
+        { { "--program", "0", "--seeds", "1..100", "--out-dir", pack, "--stems", "--loops", "64", "--rate", "96000",
+            "--bits", "32f" },
+          "add --yes" },
+        // standard output
+        { { "--program", "0", "--wav", "-", "--midi", "-" }, "only one of --wav and --midi" },
+        { { "--program", "0", "--wav", "-", "--stems" }, "--stems names its files" },
+        { { "--program", "0", "--midi", "-", "--json" }, "--json prints on standard output" },
     };
 
     for (const auto& c : cases)
@@ -108,6 +156,95 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         EXPECT_EQ(fixtures.contents().size(), 1) << "a file was left behind";
     }
     EXPECT_FALSE(juce::File("/proc/velkor-render-pack").exists());
+}
+
+TEST(VelkorRender, NamesAreReadInTheFormsMusiciansTypeThem)
+{
+    const auto midi = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("unused.mid");
+    const auto parse = [&midi](juce::StringArray args) {
+        args.addArray({ "--midi", midi.getFullPathName() });
+        return vlkrender::parseArguments(args);
+    };
+    const auto setting = [](const vlkrender::RenderOptions& o, const char* id) {
+        for (const auto& s : o.settings)
+            if (juce::String(vlk::kParams[s.row].id) == id)
+                return s.value;
+        return -1.0f;
+    };
+
+    const struct
+    {
+        juce::StringArray args;
+        int program = -1, styleA = -1, key = -1, feel = -1;
+        const char* setId = nullptr;
+        float setValue = 0.0f;
+    } cases[] = {
+        { { "--program", "dark amen rollers" }, 27 },
+        { { "--program", "JUNGLE / DNB / Dark Amen Rollers" }, 27 },
+        { { "--program", "DarkAmenRollers" }, 27 },
+        { { "--program", "42" }, 42 },
+        { { "--style-a", "drill-n-bass" }, -1, 1 },
+        { { "--style-a", "spectr" }, -1, 14 },
+        { { "--program", "0", "--key", "Bb" }, 0, -1, 10 },
+        { { "--program", "0", "--key", "gb" }, 0, -1, 6 },
+        { { "--program", "0", "--key", juce::String::fromUTF8("D\xe2\x99\xad") }, 0, -1, 1 },
+        { { "--program", "0", "--key", juce::String::fromUTF8("F\xe2\x99\xaf") }, 0, -1, 6 },
+        { { "--program", "0", "--key", "Cb" }, 0, -1, 11 },
+        { { "--program", "0", "--feel", "hypno" }, 0, -1, -1, 7 },
+        { { "--program", "0", "--set", "ACIDRES=0.9" }, 0, -1, -1, -1, "acidRes", 0.9f },
+        { { "--program", "0", "--set", "feel=soul" }, 0, -1, -1, -1, "mood", 8.0f },
+        { { "--program", "0", "--set", "key=Eb" }, 0, -1, -1, -1, "key", 3.0f },
+        { { "--program", "0", "--set", "bassMode=rubber-wah" }, 0, -1, -1, -1, "bassMode", 2.0f },
+        { { "--program", "0", "--set", "Kit=deep 808" }, 0, -1, -1, -1, "kit", 1.0f },
+        { { "--program=0", "--set=echoHeads=H1+3" }, 0, -1, -1, -1, "echoHeads", 5.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.joinIntoString(" ").toStdString());
+        const auto parsed = parse(c.args);
+        ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error;
+        const auto& o = parsed.options;
+        EXPECT_EQ(o.program.value_or(-1), c.program);
+        EXPECT_EQ(o.styleA.value_or(-1), c.styleA);
+        EXPECT_EQ(o.key.value_or(-1), c.key);
+        EXPECT_EQ(o.feel.value_or(-1), c.feel);
+        if (c.setId != nullptr)
+        {
+            EXPECT_FLOAT_EQ(setting(o, c.setId), c.setValue);
+        }
+    }
+}
+
+TEST(VelkorRender, HelpWinsWhereverItStands)
+{
+    for (const juce::StringArray& args :
+         { juce::StringArray { "--bogus", "--help" },
+           juce::StringArray { "--program", "99", "--wav", "/dev/null", "-h" },
+           juce::StringArray { "--help", "--version" }, juce::StringArray { "--stems=yes", "--help" } })
+    {
+        const auto run = runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.out.startsWith("velkor-render: renders")) << run.output;
+        EXPECT_TRUE(run.err.isEmpty()) << run.err;
+    }
+}
+
+TEST(VelkorRender, WhatAProgramFixesIsRenderedTheSameByTheOptionsItSuggests)
+{
+    ScratchFolder scratch;
+    const auto refused =
+        runTool({ "--program", "31", "--chaos", "0.6", "--wav", scratch.file("x.wav").getFullPathName() });
+    ASSERT_EQ(refused.exitCode, 2) << refused.output;
+    juce::StringArray suggested;
+    suggested.addTokens(refused.err.fromLastOccurrenceOf("with your changes: ", false, false).trim(), " ", "");
+    ASSERT_TRUE(suggested.contains("--style-a")) << refused.err;
+
+    auto instead = suggested;
+    instead.addArray({ "--wav", scratch.file("a.wav").getFullPathName() });
+    ASSERT_EQ(runTool(instead).exitCode, 0);
+    ASSERT_EQ(runTool({ "--program", "31", "--wav", scratch.file("b.wav").getFullPathName() }).exitCode, 0);
+    // Program 31's own chaos is 0.6, so the suggestion is the program itself.
+    EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
 }
 
 TEST(VelkorRender, ProgramRenderMatchesTheProcessorsOwnExport)
@@ -129,7 +266,7 @@ TEST(VelkorRender, ProgramRenderMatchesTheProcessorsOwnExport)
         vlktest::render(processor, 1024, 512);
         vlktest::runMessageLoop(300);
         vlktest::render(processor, 1024, 512);
-        ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
+        ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav"), loopReady()));
         ASSERT_TRUE(processor.writeMidiFileTo(scratch.file("b.mid")));
 
         EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
@@ -155,7 +292,7 @@ TEST(VelkorRender, BpmRendersTheLoopAsAHostPlayingAtThatTempoWould)
     vlktest::runMessageLoop(300);
     vlktest::render(processor, 1024, 512, {}, &host);
     ASSERT_NE(processor.engine.pattern.bpm, 150.0f) << "the pattern's own tempo must differ for this to prove anything";
-    ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav")));
+    ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("b.wav"), loopReady()));
 
     EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
 }
@@ -177,13 +314,14 @@ TEST(VelkorRender, LoopPackHoldsOneWavAndMidiPerSeedLikeSingleRenders)
     singleArgs.addArray({ "--seed", "7", "--wav", scratch.file("seven.wav").getFullPathName() });
     ASSERT_EQ(runTool(singleArgs).exitCode, 0);
 
-    const auto files = scratch.file("pack").findChildFiles(juce::File::findFiles, false, "*");
+    const auto files = scratch.file("pack").findChildFiles(juce::File::findFiles, false, "VLK_*");
     ASSERT_EQ(files.size(), 4);
     juce::File seventh;
     for (const auto& f : files)
     {
         const auto name = f.getFileName();
-        EXPECT_TRUE(name.startsWith("VLK_ACID_") && (name.contains("bpm_s6.") || name.contains("bpm_s7."))) << name;
+        EXPECT_TRUE(name.startsWith("VLK_ACID+JUNGLE_F#_") && (name.contains("bpm_s6.") || name.contains("bpm_s7.")))
+            << name;
         if (f.getFileName().endsWith("_s7.wav"))
             seventh = f;
     }
@@ -241,4 +379,90 @@ TEST(VelkorRender, ListAndHelp)
     const auto version = runTool({ "--version" });
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "velkor-render " VELKOR_VERSION "\n");
+}
+
+TEST(VelkorRender, ListAsJsonForScripts)
+{
+    const auto run = runTool({ "--list", "--json" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(linesOf(run.out).size(), 1) << "one object on one line";
+    juce::var list;
+    ASSERT_TRUE(juce::JSON::parse(run.out, list).wasOk()) << run.out;
+
+    VlkProcessor processor;
+    const auto* programs = list["programs"].getArray();
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(programs->size(), processor.getNumPrograms());
+    EXPECT_EQ((*programs)[27]["name"].toString(), "Dark Amen Rollers");
+    EXPECT_EQ((*programs)[27]["hostName"].toString(), processor.getProgramName(27));
+    EXPECT_EQ(static_cast<int>((*programs)[27]["seed"]), 601);
+    EXPECT_EQ(list["styles"].size(), 15);
+    EXPECT_EQ(list["styles"][9]["bpmMin"].toString(), "86");
+    EXPECT_EQ(list["feels"].size(), 9);
+    EXPECT_EQ(list["keys"].size(), 12);
+
+    // Every parameter, every field one type: numbers are numbers, choices an array or null.
+    const auto* parameters = list["parameters"].getArray();
+    ASSERT_NE(parameters, nullptr);
+    ASSERT_EQ(parameters->size(), vlk::kNumParams);
+    for (int i = 0; i < vlk::kNumParams; ++i)
+    {
+        const auto& p = (*parameters)[i];
+        const auto& row = vlk::kParams[i];
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(p["id"].toString(), row.id);
+        for (const char* field : { "min", "max", "default" })
+            EXPECT_TRUE(p[field].isDouble() || p[field].isInt()) << field;
+        EXPECT_NEAR(static_cast<double>(p["default"]), row.def, 1.0e-6);
+        EXPECT_EQ(p["choices"].isArray(), row.numChoices > 0);
+        EXPECT_EQ(p["choices"].isVoid(), row.numChoices == 0);
+        if (row.numChoices > 0)
+        {
+            EXPECT_EQ(p["choices"][row.numChoices - 1].toString(), row.choices[row.numChoices - 1]);
+        }
+    }
+    EXPECT_EQ((*parameters)[vlk::paramIndex("echoFb")]["max"].toString(), "0.95");
+}
+
+TEST(VelkorRender, TheReadmesExamplesWorkAsWritten)
+{
+    const auto readme = juce::File(VELKOR_SOURCE_DIR).getChildFile("README.md").loadFileAsString();
+    juce::StringArray lines;
+    lines.addLines(readme);
+
+    // Every velkor-render command of the shell blocks, continued lines joined,
+    // except the render farm's (they need a cluster and a shared folder).
+    juce::StringArray commands;
+    bool inShell = false;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].startsWith("```"))
+        {
+            inShell = ! inShell && lines[i] == "```sh";
+            continue;
+        }
+        if (! inShell || ! lines[i].startsWith("velkor-render "))
+            continue;
+        auto command = lines[i];
+        while (command.trimEnd().endsWithChar('\\') && i + 1 < lines.size())
+            command = command.trimEnd().dropLastCharacters(1) + " " + lines[++i].trim();
+        if (! command.contains("/shared/"))
+            commands.add(command.upToFirstOccurrenceOf("#", false, false).trim());
+    }
+    ASSERT_GE(commands.size(), 8) << readme;
+
+    ScratchFolder scratch;
+    const auto tools = juce::File(VELKOR_RENDER_PATH).getParentDirectory().getFullPathName();
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE(command.toStdString());
+        const auto run = runTool(
+            { "-c", "cd '" + scratch.path().getFullPathName() + "' && PATH='" + tools + "':\"$PATH\" && " + command },
+            "/bin/sh");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        if (command.contains(" > "))
+        {
+            EXPECT_GT(scratch.file(command.fromLastOccurrenceOf(" > ", false, false).trim()).getSize(), 0);
+        }
+    }
 }

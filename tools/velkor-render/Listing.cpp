@@ -1,7 +1,10 @@
 #include "Listing.h"
 
+#include "PackManifest.h"
+
 #include "engine/Styles.h"
 #include "plugin/ParamTable.h"
+#include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
 
 #include <iomanip>
@@ -48,11 +51,94 @@ std::string rangeAndDefault(const vlk::ParamDef& row)
     return {};
 }
 
+juce::var choiceArray(const char* const* names, int count)
+{
+    juce::Array<juce::var> list;
+    for (int i = 0; i < count; ++i)
+        list.add(names[i]);
+    return list;
+}
+
+const char* kindName(vlk::ParamKind kind)
+{
+    switch (kind)
+    {
+        case vlk::ParamKind::Choice:
+            return "choice";
+        case vlk::ParamKind::Bool:
+            return "switch";
+        case vlk::ParamKind::Float:
+            break;
+    }
+    return "number";
+}
+
+// A float from the tables as the decimal it is written as (0.15, not 0.15000000596).
+juce::var decimal(float v)
+{
+    return juce::String(v).getDoubleValue();
+}
+
+juce::var object(std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        o->setProperty(name, value);
+    return juce::var(o);
+}
+
 } // namespace
+
+void printListJson(std::ostream& out, VlkProcessor& processor)
+{
+    juce::Array<juce::var> programs, styles, parameters;
+    for (int i = 0; i < vlk::kNumPresets; ++i)
+    {
+        const auto& p = vlk::kPresets[i];
+        programs.add(object({ { "number", i },
+                              { "name", p.name },
+                              { "bank", p.bank },
+                              { "hostName", processor.getProgramName(i) },
+                              { "styleA", vlk::styleAt(p.styleA).name },
+                              { "styleB", vlk::styleAt(p.styleB).name },
+                              { "fusion", decimal(p.fusion) },
+                              { "chaos", decimal(p.chaos) },
+                              { "seed", static_cast<int>(p.seed) } }));
+    }
+    for (int i = 0; i < vlk::kNumStyles; ++i)
+    {
+        const auto& s = vlk::kStyles[i];
+        styles.add(object({ { "index", i },
+                            { "name", s.name },
+                            { "shortName", s.shortName },
+                            { "bpmMin", s.bpmMin },
+                            { "bpmMax", s.bpmMax },
+                            { "feel", vlk::kMoodNames[vlk::moodIndex(s.mood)] } }));
+    }
+    for (int i = 0; i < vlk::kNumParams; ++i)
+    {
+        const auto& row = vlk::kParams[i];
+        parameters.add(
+            object({ { "id", row.id },
+                     { "name", row.name },
+                     { "bank", vlk::kBankNames[i / vlk::kParamsPerBank] },
+                     { "kind", kindName(row.kind) },
+                     { "min", decimal(row.min) },
+                     { "max", decimal(row.max) },
+                     { "default", decimal(row.def) },
+                     { "choices", row.numChoices > 0 ? choiceArray(row.choices, row.numChoices) : juce::var() } }));
+    }
+    out << jsonLine(object({ { "programs", programs },
+                             { "styles", styles },
+                             { "feels", choiceArray(vlk::kMoodNames, vlk::kNumMoods) },
+                             { "keys", choiceArray(vlk::kKeyNames, vlk::kNumKeys) },
+                             { "parameters", parameters } }))
+        << "\n";
+}
 
 void printList(std::ostream& out, VlkProcessor& processor)
 {
-    out << "Programs (--program N):\n";
+    out << "Programs (--program N or NAME):\n";
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         out << "  " << std::setw(2) << i << "  " << processor.getProgramName(i) << "\n";
 
@@ -64,11 +150,11 @@ void printList(std::ostream& out, VlkProcessor& processor)
             << std::right << s.bpmMin << "-" << s.bpmMax << " bpm\n";
     }
 
-    out << "\nFeels (--set mood=N or NAME):\n";
+    out << "\nFeels (--feel NAME, or --set feel=N or NAME; the parameter's id is mood):\n";
     for (int i = 0; i < vlk::kNumMoods; ++i)
         out << "  " << i << "  " << vlk::kMoodNames[i] << "\n";
 
-    out << "\nKeys (--key NAME):\n ";
+    out << "\nKeys (--key NAME; flats as well: Db Eb Gb Ab Bb):\n ";
     for (int i = 0; i < vlk::kNumKeys; ++i)
         out << " " << vlk::kKeyNames[i];
     out << "\n";

@@ -15,18 +15,21 @@ struct LoopResult
     enum class Status
     {
         Written,
-        Skipped,    // --skip-existing and every file was already there
+        Skipped,    // --skip-existing and the manifest vouches for every file
         NotSettled, // the processor did not settle in time; nothing written
-        WriteFailed // `failedFile` could not be written
+        WriteFailed // `failedFile` could not be written, for `failure`
     };
     Status status = Status::Written;
     juce::File failedFile;
+    juce::String failure;
     LoopOutputs outputs;
 
     // What was rendered, read back from the processor once it settled.
     std::optional<int> seed; // the generation seed: given, or the program's own; none for an unseeded summon
     std::optional<int> program;
     juce::String programName, styleA, styleB, feel, key;
+    int styleIndexA = 0, styleIndexB = 0, keyIndex = 0, feelIndex = 0;
+    int patternFeel = 0; // the feel the summon (or the program) chose, before --feel or --set
     float fusion = 0.0f, chaos = 0.0f;
     double bpm = 0.0;          // the tempo the files are written at
     int steps = 0;             // loop length in sixteenth notes
@@ -36,6 +39,7 @@ struct LoopResult
 
 // Renders the loop of a single render (`packSeed` empty: --wav and --midi)
 // or of one seed of a pack (written into --out-dir under the pack's names).
-LoopResult renderOneLoop(const RenderOptions& options, std::optional<int> packSeed);
+// Every file is checked before the audio is rendered.
+LoopResult renderOneLoop(const RenderOptions& options, std::optional<long long> packSeed);
 
 } // namespace vlkrender

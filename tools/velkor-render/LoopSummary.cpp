@@ -1,11 +1,10 @@
 #include "LoopSummary.h"
 
+#include "PackNames.h"
+
 #include "core/Pattern.h"
 
 #include <cmath>
-#include <cstdio>
-#include <locale>
-#include <sstream>
 
 namespace vlkrender
 {
@@ -13,113 +12,125 @@ namespace vlkrender
 namespace
 {
 
-std::string number(double v, int precision = 6)
+// A float parameter as the decimal it was set as (0.3, not 0.30000001).
+juce::var decimal(float v)
 {
-    if (! std::isfinite(v))
-        return "null";
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(precision);
-    out << v;
-    return out.str();
+    return juce::String(v).getDoubleValue();
 }
 
-std::string path(const std::optional<juce::File>& file)
+juce::var rounded(double v, double step)
 {
-    return file ? jsonString(file->getFullPathName()) : "null";
+    return std::round(v / step) * step;
 }
 
-// Appends "key":value pairs to one object.
-class JsonObject
+juce::var optionalInt(const std::optional<int>& v)
 {
-public:
-    JsonObject& raw(const char* key, const std::string& value)
-    {
-        text += (text.size() > 1 ? "," : "");
-        text += "\"";
-        text += key;
-        text += "\":";
-        text += value;
-        return *this;
-    }
-    JsonObject& string(const char* key, const juce::String& value) { return raw(key, jsonString(value)); }
-    JsonObject& num(const char* key, double value) { return raw(key, number(value)); }
-    JsonObject& integer(const char* key, std::optional<long long> value)
-    {
-        return raw(key, value ? std::to_string(*value) : "null");
-    }
-    std::string close() const { return text + "}"; }
+    return v ? juce::var(*v) : juce::var();
+}
 
-private:
-    std::string text = "{";
+std::optional<double> peakDbfs(const LoopResult& r)
+{
+    if (! r.peak || *r.peak <= 0.0f)
+        return std::nullopt;
+    return 20.0 * std::log10(static_cast<double>(*r.peak));
+}
+
+bool hasWav(const LoopResult& r)
+{
+    return r.outputs.wav.has_value();
+}
+
+using R = const LoopResult&;
+using O = const RenderOptions&;
+
+const SummaryField kSummaryFields[] = {
+    { "seed", [](R r, O) { return optionalInt(r.seed); } },
+    { "program", [](R r, O) { return optionalInt(r.program); } },
+    { "programName", [](R r, O) { return r.program ? juce::var(r.programName) : juce::var(); } },
+    { "styleA", [](R r, O) { return juce::var(r.styleA); } },
+    { "styleB", [](R r, O) { return juce::var(r.styleB); } },
+    { "fusion", [](R r, O) { return decimal(r.fusion); } },
+    { "chaos", [](R r, O) { return decimal(r.chaos); } },
+    { "feel", [](R r, O) { return juce::var(r.feel); } },
+    { "key", [](R r, O) { return juce::var(r.key); } },
+    { "bpm", [](R r, O) { return juce::var(r.bpm); } },
+    { "steps", [](R r, O) { return juce::var(r.steps); } },
+    { "loops", [](R r, O o) { return hasWav(r) ? juce::var(o.loopCount()) : juce::var(); } },
+    { "seconds", [](R r, O) { return rounded(r.seconds, 1.0e-6); } },
+    { "sampleRate", [](R r, O o) { return hasWav(r) ? juce::var(o.wavSampleRate()) : juce::var(); } },
+    { "bits", [](R r, O o) { return hasWav(r) ? juce::var(bitsPerSample(o.wavBits())) : juce::var(); } },
+    { "sampleFormat", [](R r, O o) { return hasWav(r) ? juce::var(bitDepthName(o.wavBits())) : juce::var(); } },
+    { "peakDbfs", [](R r, O) { return peakDbfs(r) ? rounded(*peakDbfs(r), 0.01) : juce::var(); } },
 };
+
+juce::var path(const std::optional<juce::File>& file)
+{
+    return file ? juce::var(file->getFullPathName()) : juce::var();
+}
 
 } // namespace
 
-std::string jsonString(const juce::String& text)
+juce::var loopFields(const LoopResult& result, const RenderOptions& options)
 {
-    std::string out = "\"";
-    for (const char* p = text.toRawUTF8(); *p != '\0'; ++p)
-    {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\')
-        {
-            out += '\\';
-            out += static_cast<char>(c);
-        }
-        else if (c < 0x20)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-            out += escaped;
-        }
-        else
-        {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    auto* object = new juce::DynamicObject();
+    for (const auto& field : kSummaryFields)
+        object->setProperty(field.name, field.value(result, options));
+    return juce::var(object);
 }
 
-std::string loopSummaryJson(const LoopResult& r, const RenderOptions& options)
+juce::var loopSummary(const juce::var& fields, bool skipped, const LoopOutputs& outputs)
 {
-    const bool wav = r.outputs.wav.has_value();
-    std::string peakDbfs = "null";
-    if (r.peak && *r.peak > 0.0f)
-        peakDbfs = number(20.0 * std::log10(static_cast<double>(*r.peak)), 4);
+    auto* object = new juce::DynamicObject();
+    if (auto* own = fields.getDynamicObject())
+        for (const auto& p : own->getProperties())
+            object->setProperty(p.name, p.value);
+    object->setProperty("skipped", skipped);
 
-    std::string stems = "null";
-    if (! r.outputs.stems.empty())
+    juce::var stems;
+    if (! outputs.stems.empty())
     {
-        JsonObject s;
-        for (int t = 0; t < vlk::kNumTracks && t < static_cast<int>(r.outputs.stems.size()); ++t)
-            s.raw(juce::String(vlk::kTrackNames[t]).toLowerCase().toRawUTF8(),
-                  path(r.outputs.stems[static_cast<size_t>(t)]));
-        stems = s.close();
+        auto* s = new juce::DynamicObject();
+        for (int t = 0; t < vlk::kNumTracks && t < static_cast<int>(outputs.stems.size()); ++t)
+            s->setProperty(juce::String(vlk::kTrackNames[t]).toLowerCase(),
+                           outputs.stems[static_cast<size_t>(t)].getFullPathName());
+        stems = juce::var(s);
     }
-    const std::string files =
-        JsonObject().raw("wav", path(r.outputs.wav)).raw("midi", path(r.outputs.midi)).raw("stems", stems).close();
+    auto* files = new juce::DynamicObject();
+    files->setProperty("wav", path(outputs.wav));
+    files->setProperty("midi", path(outputs.midi));
+    files->setProperty("stems", stems);
+    object->setProperty("files", juce::var(files));
+    return juce::var(object);
+}
 
-    JsonObject o;
-    o.integer("seed", r.seed ? std::optional<long long>(*r.seed) : std::nullopt)
-        .integer("program", r.program ? std::optional<long long>(*r.program) : std::nullopt)
-        .raw("programName", r.program ? jsonString(r.programName) : "null")
-        .string("styleA", r.styleA)
-        .string("styleB", r.styleB)
-        .num("fusion", r.fusion)
-        .num("chaos", r.chaos)
-        .string("feel", r.feel)
-        .string("key", r.key)
-        .num("bpm", r.bpm)
-        .integer("steps", r.steps)
-        .integer("loops", wav ? std::optional<long long>(options.loopCount()) : std::nullopt)
-        .num("seconds", r.seconds)
-        .integer("sampleRate", wav ? std::optional<long long>(options.wavSampleRate()) : std::nullopt)
-        .raw("bits", wav ? jsonString(bitDepthName(options.wavBits())) : "null")
-        .raw("peakDbfs", peakDbfs)
-        .raw("skipped", r.status == LoopResult::Status::Skipped ? "true" : "false")
-        .raw("files", files);
-    return o.close();
+juce::var loopSummary(const LoopResult& result, const RenderOptions& options)
+{
+    return loopSummary(loopFields(result, options), result.status == LoopResult::Status::Skipped, result.outputs);
+}
+
+juce::String loopSummaryLine(const LoopResult& r, const RenderOptions& options)
+{
+    const auto name = [&options](const std::optional<juce::File>& file, RenderOptions::StandardOutput which) {
+        return options.standardOutput == which ? juce::String("standard output") : file->getFileName();
+    };
+    juce::StringArray files;
+    if (r.outputs.wav)
+        files.add(
+            name(r.outputs.wav, RenderOptions::StandardOutput::Wav)
+            + (r.outputs.stems.empty() ? juce::String() : " (+" + juce::String(r.outputs.stems.size()) + " stems)"));
+    if (r.outputs.midi)
+        files.add(name(r.outputs.midi, RenderOptions::StandardOutput::Midi));
+
+    auto line = files.joinIntoString(" and ") + ": " + tempoText(r.bpm) + " bpm, key " + r.key + ", "
+                + tempoText(r.steps / 16.0) + (r.steps == 16 ? " bar" : " bars");
+    if (r.outputs.wav && options.loopCount() > 1)
+        line += " x " + juce::String(options.loopCount());
+    if (r.outputs.wav)
+    {
+        const auto peak = peakDbfs(r);
+        line += ", peak " + (peak ? juce::String(*peak, 1) + " dBFS" : juce::String("silent"));
+    }
+    return line;
 }
 
 } // namespace vlkrender

@@ -1,148 +1,27 @@
 #include "RenderOptions.h"
 
 #include "LoopOutputs.h"
+#include "OptionTable.h"
+#include "OptionValues.h"
 #include "OutputFolders.h"
+#include "PackEstimate.h"
+#include "PackManifest.h"
+#include "PackNames.h"
+#include "Vocabulary.h"
 
 #include "engine/Styles.h"
+#include "export/SafeWrite.h"
 #include "plugin/ParamTable.h"
+#include "plugin/Presets.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace vlkrender
 {
-
-namespace
-{
-
-constexpr int kMaxSeed = std::numeric_limits<int>::max();
-
-std::optional<double> parseNumber(const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const char* begin = trimmed.toRawUTF8();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || errno == ERANGE || ! std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<long long> parseInteger(const juce::String& text)
-{
-    const auto v = parseNumber(text);
-    if (! v || *v != std::floor(*v) || std::fabs(*v) > 1.0e15)
-        return std::nullopt;
-    return static_cast<long long>(*v);
-}
-
-juce::String joined(const char* const* names, int count)
-{
-    juce::StringArray list;
-    for (int i = 0; i < count; ++i)
-        list.add(names[i]);
-    return list.joinIntoString(", ");
-}
-
-juce::String quoted(const juce::String& s)
-{
-    return "'" + s + "'";
-}
-
-int choiceIndex(const vlk::ParamDef& row, const juce::String& text)
-{
-    for (int i = 0; i < row.numChoices; ++i)
-        if (text.trim().equalsIgnoreCase(row.choices[i]))
-            return i;
-    if (const auto n = parseInteger(text))
-        if (*n >= 0 && *n < row.numChoices)
-            return static_cast<int>(*n);
-    return -1;
-}
-
-std::optional<float> parameterValue(const vlk::ParamDef& row, const juce::String& text, juce::String& accepted)
-{
-    switch (row.kind)
-    {
-        case vlk::ParamKind::Float:
-        {
-            accepted = "a number from " + juce::String(row.min) + " to " + juce::String(row.max);
-            const auto v = parseNumber(text);
-            if (v && *v >= row.min && *v <= row.max)
-                return static_cast<float>(*v);
-            return std::nullopt;
-        }
-        case vlk::ParamKind::Choice:
-        {
-            accepted = "0 to " + juce::String(row.numChoices - 1) + " or one of " + joined(row.choices, row.numChoices);
-            const int i = choiceIndex(row, text);
-            if (i >= 0)
-                return static_cast<float>(i);
-            return std::nullopt;
-        }
-        case vlk::ParamKind::Bool:
-        {
-            accepted = "0, 1, on, off, true or false";
-            const auto t = text.trim().toLowerCase();
-            if (t == "1" || t == "on" || t == "true")
-                return 1.0f;
-            if (t == "0" || t == "off" || t == "false")
-                return 0.0f;
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-juce::String parameterIds()
-{
-    juce::StringArray ids;
-    for (const auto& row : vlk::kParams)
-        ids.add(row.id);
-    return ids.joinIntoString(", ");
-}
-
-juce::String styleNamesList()
-{
-    juce::StringArray names;
-    for (const auto& s : vlk::kStyles)
-        names.add(juce::String(s.shortName) + " (" + s.name + ")");
-    return names.joinIntoString(", ");
-}
-
-// A file the tool will create: it must not be a folder, and its folder must exist.
-juce::String checkOutputFile(const juce::String& option, const juce::String& path, juce::File& file)
-{
-    if (path.trim().isEmpty())
-        return option + " needs a file name";
-    file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
-    if (file.isDirectory())
-        return "bad " + option + " " + quoted(path) + ": it is a folder; give a file name";
-    if (! file.getParentDirectory().isDirectory())
-        return "bad " + option + " " + quoted(path) + ": the folder "
-               + quoted(file.getParentDirectory().getFullPathName()) + " does not exist";
-    return {};
-}
-
-} // namespace
-
-int styleIndexForName(const juce::String& name)
-{
-    const auto t = name.trim();
-    for (int i = 0; i < vlk::kNumStyles; ++i)
-        if (t.equalsIgnoreCase(vlk::kStyles[i].name) || t.equalsIgnoreCase(vlk::kStyles[i].shortName))
-            return i;
-    if (const auto n = parseInteger(t))
-        if (*n >= 0 && *n < vlk::kNumStyles)
-            return static_cast<int>(*n);
-    return -1;
-}
 
 const char* bitDepthName(BitDepth bits) noexcept
 {
@@ -175,281 +54,178 @@ int bitsPerSample(BitDepth bits) noexcept
 namespace
 {
 
-// Every option the tool takes, and whether it takes a value.
-struct KnownOption
+// "--name=value" becomes "--name" "value" for options that take a value, so
+// that an empty value ("--bpm=") is a value like any other; an option
+// without a value given one is an error.
+juce::String splitInlineValues(const juce::StringArray& args, std::vector<std::string>& tokens)
 {
-    const char* name;
-    bool takesValue;
-};
-
-constexpr KnownOption kKnownOptions[] = {
-    // what to render
-    { "--program", true },
-    { "--style-a", true },
-    { "--style-b", true },
-    { "--fusion", true },
-    { "--chaos", true },
-    { "--seed", true },
-    { "--key", true },
-    { "--set", true },
-    { "--bpm", true },
-    // where to write
-    { "--wav", true },
-    { "--midi", true },
-    { "--loops", true },
-    { "--rate", true },
-    { "--bits", true },
-    { "--stems", false },
-    { "--seeds", true },
-    { "--out-dir", true },
-    // how
-    { "--jobs", true },
-    { "--skip-existing", false },
-    { "--quiet", false },
-    { "--json", false },
-    // other
-    { "--list", false },
-    { "--help", false },
-    { "--version", false },
-};
-
-const KnownOption* findOption(const juce::String& name)
-{
-    for (const auto& known : kKnownOptions)
-        if (name == known.name)
-            return &known;
-    return nullptr;
-}
-
-juce::String sampleRateList()
-{
-    juce::StringArray list;
-    for (int rate : kSampleRates)
-        list.add(juce::String(rate));
-    return list.joinIntoString(", ");
-}
-
-} // namespace
-
-juce::StringArray optionNames()
-{
-    juce::StringArray names;
-    for (const auto& known : kKnownOptions)
-        names.add(known.name);
-    return names;
-}
-
-ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
-{
-    ParseResult result;
-    RenderOptions& o = result.options;
-    auto fail = [&result](const juce::String& message) {
-        result.error = message;
-        return result;
-    };
-
-    for (int i = 0; i < args.size(); ++i)
+    for (const auto& arg : args)
     {
-        juce::String option = args[i];
-        std::optional<juce::String> inlineValue;
-        if (option.startsWith("--") && option.contains("="))
+        if (arg.startsWith("--") && arg.containsChar('='))
         {
-            inlineValue = option.fromFirstOccurrenceOf("=", false, false);
-            option = option.upToFirstOccurrenceOf("=", false, false);
+            const auto name = arg.upToFirstOccurrenceOf("=", false, false);
+            if (const auto* spec = findOption(name))
+            {
+                if (spec->valueName == nullptr)
+                    return name + " takes no value";
+                tokens.push_back(name.toStdString());
+                tokens.push_back(arg.fromFirstOccurrenceOf("=", false, false).toStdString());
+                continue;
+            }
         }
-        if (option == "-h")
-            option = "--help";
+        tokens.push_back(arg.toStdString());
+    }
+    return {};
+}
 
-        const KnownOption* known = findOption(option);
-        if (known == nullptr)
-            return fail("unknown option " + quoted(args[i]) + " (see --help)");
+juce::String unknownArgument(const juce::String& arg)
+{
+    if (! arg.startsWith("-") || arg == "-")
+        return "unexpected argument " + quoted(arg) + ": options start with -- (see --help)";
+    const auto name = arg.upToFirstOccurrenceOf("=", false, false);
+    return "unknown option " + quoted(name) + didYouMean(name, optionNames()) + " (see --help)";
+}
 
-        if (! known->takesValue)
+// Runs CLI11 over the tokens and reads every value into `o` through the
+// option table, in table order; the last of an option wins, --set adds up.
+juce::String readOptions(const std::vector<std::string>& tokens, RenderOptions& o)
+{
+    CLI::App app("velkor-render");
+    app.set_help_flag(); // --help is answered before parsing
+    app.allow_extras();
+    std::map<const OptionSpec*, std::vector<std::string>> values;
+    std::map<const OptionSpec*, int> counts;
+    for (const auto& spec : optionTable())
+    {
+        if (spec.valueName == nullptr)
         {
-            if (inlineValue)
-                return fail(option + " takes no value");
-            if (option == "--help")
-            {
-                o.action = RenderOptions::Action::Help;
-                return result;
-            }
-            if (option == "--version")
-            {
-                o.action = RenderOptions::Action::Version;
-                return result;
-            }
-            if (option == "--list")
-                o.action = RenderOptions::Action::List;
-            else if (option == "--stems")
-                o.stems = true;
-            else if (option == "--quiet")
-                o.quiet = true;
-            else if (option == "--json")
-                o.json = true;
-            else if (option == "--skip-existing")
-                o.skipExisting = true;
+            app.add_flag(spec.name, counts[&spec])->disable_flag_override();
             continue;
         }
-
-        juce::String value;
-        if (inlineValue)
-            value = *inlineValue;
-        else if (i + 1 < args.size())
-            value = args[++i];
-        else
-            return fail(option + " needs a value (see --help)");
-
-        if (option == "--program")
-        {
-            const auto n = parseInteger(value);
-            if (! n || *n < 0 || *n >= numPrograms)
-                return fail("bad --program " + quoted(value) + ": accepted values are 0 to "
-                            + juce::String(numPrograms - 1) + " (see --list)");
-            o.program = static_cast<int>(*n);
-        }
-        else if (option == "--style-a" || option == "--style-b")
-        {
-            const int s = styleIndexForName(value);
-            if (s < 0)
-                return fail("bad " + option + " " + quoted(value) + ": accepted values are 0 to 14 or "
-                            + styleNamesList());
-            (option == "--style-a" ? o.styleA : o.styleB) = s;
-        }
-        else if (option == "--fusion" || option == "--chaos")
-        {
-            const auto v = parseNumber(value);
-            if (! v || *v < 0.0 || *v > 1.0)
-                return fail("bad " + option + " " + quoted(value) + ": accepted values are numbers from 0 to 1");
-            (option == "--fusion" ? o.fusion : o.chaos) = static_cast<float>(*v);
-        }
-        else if (option == "--seed")
-        {
-            const auto n = parseInteger(value);
-            if (! n || *n < 1 || *n > kMaxSeed)
-                return fail("bad --seed " + quoted(value) + ": accepted values are whole numbers from 1 to "
-                            + juce::String(kMaxSeed));
-            o.seed = static_cast<int>(*n);
-        }
-        else if (option == "--key")
-        {
-            int found = -1;
-            for (int k = 0; k < vlk::kNumKeys; ++k)
-                if (value.trim().equalsIgnoreCase(vlk::kKeyNames[k]))
-                    found = k;
-            if (found < 0)
-                return fail("bad --key " + quoted(value) + ": accepted values are "
-                            + joined(vlk::kKeyNames, vlk::kNumKeys));
-            o.key = found;
-        }
-        else if (option == "--set")
-        {
-            if (! value.contains("="))
-                return fail("bad --set " + quoted(value) + ": write id=value, with id one of " + parameterIds());
-            const auto id = value.upToFirstOccurrenceOf("=", false, false).trim();
-            const auto text = value.fromFirstOccurrenceOf("=", false, false);
-            const int row = vlk::paramIndex(id.toRawUTF8());
-            if (row < 0)
-                return fail("bad --set " + quoted(value) + ": unknown parameter " + quoted(id) + "; accepted ids are "
-                            + parameterIds());
-            juce::String accepted;
-            const auto v = parameterValue(vlk::kParams[row], text, accepted);
-            if (! v)
-                return fail("bad --set " + quoted(value) + ": " + id + " accepts " + accepted);
-            o.settings.push_back({ row, *v });
-        }
-        else if (option == "--bpm")
-        {
-            const auto v = parseNumber(value);
-            if (! v || *v < kMinBpm || *v > kMaxBpm)
-                return fail("bad --bpm " + quoted(value) + ": accepted values are numbers from " + juce::String(kMinBpm)
-                            + " to " + juce::String(kMaxBpm));
-            o.bpm = *v;
-        }
-        else if (option == "--wav" || option == "--midi")
-        {
-            juce::File file;
-            const auto problem = checkOutputFile(option, value, file);
-            if (problem.isNotEmpty())
-                return fail(problem);
-            (option == "--wav" ? o.wav : o.midi) = file;
-        }
-        else if (option == "--loops")
-        {
-            const auto n = parseInteger(value);
-            if (! n || *n < 1 || *n > kMaxLoops)
-                return fail("bad --loops " + quoted(value) + ": accepted values are whole numbers from 1 to "
-                            + juce::String(kMaxLoops));
-            o.loops = static_cast<int>(*n);
-        }
-        else if (option == "--rate")
-        {
-            const auto n = parseInteger(value);
-            const bool listed =
-                n && std::find(std::begin(kSampleRates), std::end(kSampleRates), *n) != std::end(kSampleRates);
-            if (! listed)
-                return fail("bad --rate " + quoted(value) + ": accepted values are " + sampleRateList());
-            o.sampleRate = static_cast<int>(*n);
-        }
-        else if (option == "--bits")
-        {
-            const auto t = value.trim().toLowerCase();
-            if (t == "16")
-                o.bits = BitDepth::Int16;
-            else if (t == "24")
-                o.bits = BitDepth::Int24;
-            else if (t == "32f")
-                o.bits = BitDepth::Float32;
-            else
-                return fail("bad --bits " + quoted(value)
-                            + ": accepted values are 16 (dithered), 24 and 32f (floating point)");
-        }
-        else if (option == "--seeds")
-        {
-            const auto first = parseInteger(value.upToFirstOccurrenceOf("..", false, false));
-            const auto last = parseInteger(value.fromFirstOccurrenceOf("..", false, false));
-            if (! value.contains("..") || ! first || ! last || *first < 1 || *last > kMaxSeed || *first > *last)
-                return fail("bad --seeds " + quoted(value)
-                            + ": write A..B with whole numbers 1 <= A <= B <= " + juce::String(kMaxSeed));
-            o.seeds = SeedRange { static_cast<int>(*first), static_cast<int>(*last) };
-        }
-        else if (option == "--out-dir")
-        {
-            if (value.trim().isEmpty())
-                return fail("--out-dir needs a folder name");
-            const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile(value);
-            if (dir.existsAsFile())
-                return fail("bad --out-dir " + quoted(value) + ": it is a file; give a folder");
-            o.outDir = dir;
-        }
-        else if (option == "--jobs")
-        {
-            const auto n = parseInteger(value);
-            if (! n || *n < 1 || *n > kMaxJobs)
-                return fail("bad --jobs " + quoted(value) + ": accepted values are whole numbers from 1 to "
-                            + juce::String(kMaxJobs));
-            o.jobs = static_cast<int>(*n);
-        }
+        app.add_option(spec.name, values[&spec])
+            ->type_size(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(spec.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
     }
 
-    if (o.action != RenderOptions::Action::Render)
-        return result;
+    try
+    {
+        std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+        app.parse(reversed);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        // The only mismatch left is a value missing after the last option.
+        const auto* spec = tokens.empty() ? nullptr : findOption(juce::String(tokens.back()));
+        if (spec != nullptr && spec->valueName != nullptr)
+            return juce::String(spec->name) + " needs a value (see --help)";
+        return juce::String("bad arguments: ") + e.what();
+    }
+    if (const auto extras = app.remaining(); ! extras.empty())
+        return unknownArgument(juce::String(extras.front()));
 
-    // How the pieces fit together.
+    for (const auto& spec : optionTable())
+    {
+        if (spec.valueName == nullptr)
+        {
+            if (counts[&spec] > 0)
+                if (const auto problem = spec.apply(o, {}); problem.isNotEmpty())
+                    return problem;
+            continue;
+        }
+        for (const auto& v : values[&spec])
+            if (const auto problem = spec.apply(o, juce::String::fromUTF8(v.c_str())); problem.isNotEmpty())
+                return problem;
+    }
+    return {};
+}
+
+juce::String number(float v)
+{
+    return juce::String(v);
+}
+
+// What a program fixes, and the options that render what it renders with
+// the values given instead of its own.
+juce::String programFixes(const RenderOptions& o)
+{
+    const int program = *o.program;
+    const auto& p = vlk::kPresets[program];
+    const auto& a = vlk::styleAt(o.styleA.value_or(p.styleA));
+    const auto& b = vlk::styleAt(o.styleB.value_or(p.styleB));
+    auto instead = "--style-a " + juce::String(a.shortName) + " --style-b " + b.shortName + " --fusion "
+                   + number(o.fusion.value_or(p.fusion)) + " --chaos " + number(o.chaos.value_or(p.chaos)) + " --seed "
+                   + juce::String(o.seed.value_or(static_cast<int>(p.seed)));
+    for (int i = 0; i < p.numParams; ++i)
+    {
+        const auto& row = vlk::kParams[vlk::paramIndex(p.params[i].id)];
+        // Choice names match without their spaces ("RUBBER-WAH"), so the hint needs no quotes.
+        const auto value = row.kind == vlk::ParamKind::Choice
+                               ? juce::String(row.choices[static_cast<int>(p.params[i].value)]).replace(" ", "-")
+                               : number(p.params[i].value);
+        instead += " --set " + juce::String(p.params[i].id) + "=" + value;
+    }
+    return "give either --program N or --style-a/--style-b/--fusion/--chaos, not both: program " + juce::String(program)
+           + " (" + p.name + ") fixes its styles, fusion and chaos; to change them, render "
+           + "what it renders with your changes: " + instead;
+}
+
+// The hint after a refused output file.
+juce::String outputHint(const juce::String& problem)
+{
+    if (problem == "is a device" || problem == "is a named pipe" || problem == "is a socket")
+        return "; give a file name (or - for standard output)";
+    if (problem == "is a folder")
+        return "; give a file name";
+    if (problem == "is read-only")
+        return "; make it writable (chmod u+w) or give another name";
+    if (problem == "belongs to another user")
+        return "; give another name";
+    return {};
+}
+
+juce::String outputProblem(const juce::String& option, const juce::File& file)
+{
+    const auto problem = vlkexport::replaceProblem(file);
+    if (problem.isEmpty())
+        return {};
+    const bool aboutTheFile = problem.startsWith("is ") || problem.startsWith("belongs ");
+    return "bad " + option + " " + quoted(file.getFullPathName()) + ": " + (aboutTheFile ? "it " : "") + problem
+           + outputHint(problem);
+}
+
+// A name whose extension says another format than the option writes.
+juce::String extensionWarning(const juce::String& option, const juce::File& file, bool wav)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    const juce::StringArray audio { ".aif", ".aiff", ".flac", ".mp3", ".ogg", ".opus", ".m4a", ".wav", ".wave" };
+    const bool midiName = ext == ".mid" || ext == ".midi" || ext == ".smf";
+    if ((wav && midiName) || (wav && audio.contains(ext) && ext != ".wav" && ext != ".wave"))
+        return option + " " + quoted(file.getFileName()) + ": the name says " + ext.substring(1).toUpperCase()
+               + ", but the file will be a WAV";
+    if (! wav && audio.contains(ext))
+        return option + " " + quoted(file.getFileName()) + ": the name says " + ext.substring(1).toUpperCase()
+               + ", but the file will be a MIDI file";
+    return {};
+}
+
+juce::String checkCombination(RenderOptions& o)
+{
     const bool styleMode = o.styleA || o.styleB || o.fusion || o.chaos;
     if (o.program && styleMode)
-        return fail("give either --program N or --style-a/--style-b/--fusion/--chaos, not both");
+        return programFixes(o);
     if (! o.program && ! o.styleA)
-        return fail("nothing to render: give --program N or --style-a NAME (see --list)");
+        return "nothing to render: give --program N or --style-a NAME (see --list)";
     if (o.seeds && o.seed)
-        return fail("give either --seed S or --seeds A..B, not both");
+        return "give either --seed S or --seeds A..B, not both";
     if (o.seeds && (o.wav || o.midi))
-        return fail("--seeds writes into --out-dir; it does not take --wav or --midi");
+        return "--seeds writes into --out-dir; it does not take --wav or --midi";
     if (o.seeds && ! o.outDir)
-        return fail("--seeds A..B needs --out-dir DIR");
+        return "--seeds A..B needs --out-dir DIR";
     if (o.outDir && ! o.seeds)
-        return fail("--out-dir DIR is for a loop pack; give --seeds A..B too");
+        return "--out-dir DIR is for a loop pack; give --seeds A..B too";
     if (! o.seeds && ! o.wav && ! o.midi)
-        return fail("nothing to write: give --wav FILE or --midi FILE (or both), or --seeds A..B --out-dir DIR");
+        return "nothing to write: give --wav FILE or --midi FILE (or both), or --seeds A..B --out-dir DIR";
     if (! o.writesWav())
     {
         const char* wavOnly = o.loops        ? "--loops"
@@ -458,35 +234,111 @@ ParseResult parseArguments(const juce::StringArray& args, int numPrograms)
                               : o.stems      ? "--stems"
                                              : nullptr;
         if (wavOnly != nullptr)
-            return fail(juce::String(wavOnly) + " shapes the WAV; give --wav FILE too (--midi writes no audio)");
+            return juce::String(wavOnly) + " shapes the WAV; give --wav FILE too (--midi writes no audio)";
     }
-    if (o.jobs && ! o.seeds)
-        return fail("--jobs N is for a loop pack; give --seeds A..B too");
+    if (! o.seeds)
+    {
+        const char* packOnly = o.jobs           ? "--jobs N"
+                               : o.nameTemplate ? "--name TEMPLATE"
+                               : o.shard        ? "--shard K/N"
+                               : o.skipExisting ? "--skip-existing"
+                                                : nullptr;
+        if (packOnly != nullptr)
+            return juce::String(packOnly) + " is for a loop pack; give --seeds A..B too";
+    }
+    if (o.standardOutput != RenderOptions::StandardOutput::None)
+    {
+        if (o.stems)
+            return "--stems names its files after the WAV's; give --wav a file name, not -";
+        if (o.json)
+            return "--json prints on standard output, where - sends the file; give the file a name";
+        if (::isatty(STDOUT_FILENO) != 0)
+            return "- writes the file to standard output, which is a terminal; redirect it (> loop.wav) or pipe it";
+    }
+    if (o.nameTemplate)
+        if (const auto problem = packNameProblem(*o.nameTemplate, o.program.has_value()); problem.isNotEmpty())
+            return "bad --name " + quoted(*o.nameTemplate) + ": " + problem;
+    return {};
+}
 
+juce::String checkOutputs(const RenderOptions& o)
+{
     // No two outputs of one render may be the same file.
     const auto files = singleOutputs(o).all();
     for (int a = 0; a < files.size(); ++a)
         for (int b = a + 1; b < files.size(); ++b)
-            if (files[a] == files[b])
-                return fail("two outputs name the same file " + quoted(files[a].getFullPathName())
-                            + (o.stems ? " (the stems are named <wav>-drums.wav and so on)" : ""));
+            if (files[a] == files[b] && files[a] != juce::File())
+                return "two outputs name the same file " + quoted(files[a].getFullPathName())
+                       + (o.stems ? " (the stems are named <wav>-drums.wav and so on)" : "");
 
-    // Last, the folders: each must take new files.
     if (o.outDir)
     {
-        const auto problem = folderToCreateProblem(*o.outDir);
-        if (problem.isNotEmpty())
-            return fail("bad --out-dir " + quoted(o.outDir->getFullPathName()) + ": " + problem);
+        if (const auto problem = folderToCreateProblem(*o.outDir); problem.isNotEmpty())
+            return "bad --out-dir " + quoted(o.outDir->getFullPathName()) + ": " + problem;
+        const auto manifest = o.outDir->getChildFile(manifestFileName(o));
+        if (const auto problem = vlkexport::replaceProblem(manifest); problem.isNotEmpty() && o.outDir->isDirectory())
+            return "bad --out-dir " + quoted(o.outDir->getFullPathName()) + ": its manifest "
+                   + quoted(manifest.getFileName()) + " " + problem;
     }
-    for (const auto& [option, file] : { std::pair<const char*, std::optional<juce::File>>("--wav", o.wav),
-                                        std::pair<const char*, std::optional<juce::File>>("--midi", o.midi) })
+    const auto out = singleOutputs(o);
+    for (const auto& file : out.all())
     {
-        if (! file)
+        if (file == juce::File())
             continue;
-        const auto problem = unwritableFolderProblem(file->getParentDirectory());
-        if (problem.isNotEmpty())
-            return fail("bad " + juce::String(option) + " " + quoted(file->getFullPathName()) + ": " + problem);
+        const juce::String option = out.midi && file == *out.midi ? "--midi" : "--wav";
+        if (const auto problem = outputProblem(option, file); problem.isNotEmpty())
+            return problem;
+        juce::File resolved;
+        vlkexport::followLinks(file, resolved);
+        if (const auto problem = unwritableFolderProblem(resolved.getParentDirectory()); problem.isNotEmpty())
+            return "bad " + option + " " + quoted(file.getFullPathName()) + ": " + problem;
     }
+    return {};
+}
+
+} // namespace
+
+ParseResult parseArguments(const juce::StringArray& args)
+{
+    ParseResult result;
+    RenderOptions& o = result.options;
+    auto fail = [&result](const juce::String& message) {
+        result.error = message;
+        return result;
+    };
+
+    // --help wins wherever it stands, whatever else is wrong.
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h" || arg.startsWith("--help="))
+        {
+            o.action = RenderOptions::Action::Help;
+            return result;
+        }
+
+    std::vector<std::string> tokens;
+    if (const auto problem = splitInlineValues(args, tokens); problem.isNotEmpty())
+        return fail(problem);
+    if (const auto problem = readOptions(tokens, o); problem.isNotEmpty())
+        return fail(problem);
+    if (o.action != RenderOptions::Action::Render)
+        return result;
+
+    if (const auto problem = checkCombination(o); problem.isNotEmpty())
+        return fail(problem);
+    if (const auto problem = checkOutputs(o); problem.isNotEmpty())
+        return fail(problem);
+
+    if (o.wav && *o.wav != juce::File())
+        if (const auto warning = extensionWarning("--wav", *o.wav, true); warning.isNotEmpty())
+            result.warnings.add(warning);
+    if (o.midi && *o.midi != juce::File())
+        if (const auto warning = extensionWarning("--midi", *o.midi, false); warning.isNotEmpty())
+            result.warnings.add(warning);
+
+    if (o.seeds && ! o.worker && ! o.yes)
+        if (const auto estimate = estimatePack(o); needsConfirmation(estimate))
+            return fail("this pack is " + estimateText(estimate) + " (more than " + juce::String(kLargePackLoops)
+                        + " loops or " + juce::String(kLargePackBytes / 1.0e9, 0) + " GB); add --yes to render it");
     return result;
 }
 

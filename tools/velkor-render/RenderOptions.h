@@ -25,6 +25,13 @@ struct SeedRange
     long long count() const noexcept { return static_cast<long long>(last) - first + 1; }
 };
 
+// --shard K/N: this run renders the K-th of N fixed, disjoint shares of the seeds.
+struct Shard
+{
+    int index = 1; // 1 .. count
+    int count = 1;
+};
+
 // The WAV sample formats the tool offers, by their --bits names.
 enum class BitDepth
 {
@@ -50,23 +57,36 @@ struct RenderOptions
     std::optional<float> fusion, chaos;
     std::optional<int> seed;
     std::optional<int> key;
+    std::optional<int> feel;
     std::vector<ParameterSetting> settings;
     std::optional<double> bpm; // as a host tempo: the loop and the MIDI file take it
 
-    // Where to write.
+    // Where to write. A file of "-" is standard output: `wav` or `midi` is
+    // then an empty file object and `standardOutput` says which.
     std::optional<juce::File> wav, midi;
+    enum class StandardOutput
+    {
+        None,
+        Wav,
+        Midi
+    };
+    StandardOutput standardOutput = StandardOutput::None;
     std::optional<int> loops;
     std::optional<int> sampleRate;
     std::optional<BitDepth> bits;
     bool stems = false;
     std::optional<SeedRange> seeds;
     std::optional<juce::File> outDir;
+    std::optional<juce::String> nameTemplate;
 
     // How.
     std::optional<int> jobs;
+    std::optional<Shard> shard;
     bool quiet = false;
     bool json = false;
     bool skipExisting = false;
+    bool yes = false;
+    bool worker = false; // a pack's worker process: one seed, reported to the parent
 
     bool writesWav() const noexcept { return wav.has_value() || seeds.has_value(); }
     bool writesMidi() const noexcept { return midi.has_value() || seeds.has_value(); }
@@ -78,7 +98,8 @@ struct RenderOptions
 struct ParseResult
 {
     RenderOptions options;
-    juce::String error; // one line naming the bad argument and what is accepted; empty when fine
+    juce::String error;         // one line naming the bad argument and what is accepted; empty when fine
+    juce::StringArray warnings; // lines to print before rendering (a --wav named .mid, ...)
 };
 
 constexpr int kMaxLoops = 64;
@@ -91,16 +112,13 @@ inline constexpr int kSampleRates[] = { 44100, 48000, 88200, 96000 };
 const char* bitDepthName(BitDepth bits) noexcept;
 int bitsPerSample(BitDepth bits) noexcept;
 
-// Parses the arguments (without the program name). `numPrograms` bounds
-// --program. A later option replaces an earlier one of the same name (--set
-// adds up). The output folders are checked last: each must exist or be
-// creatable, and must accept a new file.
-ParseResult parseArguments(const juce::StringArray& args, int numPrograms);
+// Parses the arguments (without the program name). --help wins wherever it
+// stands. A later option replaces an earlier one of the same name (--set
+// adds up). The output files and folders are checked last: each must take
+// the files it is given.
+ParseResult parseArguments(const juce::StringArray& args);
 
-// Style index for a name: the full name, the short tag or the index, in any letter case; -1 when unknown.
-int styleIndexForName(const juce::String& name);
-
-// Every option the tool takes ("--program", ...).
+// Every option the tool takes ("--program", ...), as --help lists them.
 juce::StringArray optionNames();
 
 // The --help text.

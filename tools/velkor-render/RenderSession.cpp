@@ -1,6 +1,5 @@
 #include "RenderSession.h"
 
-#include "export/ExportNaming.h"
 #include "export/WavExport.h"
 
 #include <juce_events/juce_events.h>
@@ -45,10 +44,13 @@ void dispatchDueMessages()
 #endif
 }
 
+// --set in the order given, then --feel.
 void applySettings(VlkProcessor& processor, const RenderOptions& options)
 {
     for (const auto& s : options.settings)
         processor.setParameterNotifying(vlk::kParams[s.row].id, s.value);
+    if (options.feel)
+        processor.setParameterNotifying("mood", static_cast<float>(*options.feel));
 }
 
 } // namespace
@@ -76,7 +78,7 @@ bool settle(VlkProcessor& processor, int timeoutMs)
 }
 
 std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options, std::optional<int> seed,
-                                                    int settleTimeoutMs)
+                                                    int settleTimeoutMs, int* patternFeel)
 {
     auto processor = std::make_unique<VlkProcessor>();
     processor->setRateAndBufferSizeDetails(kRenderSampleRate, kRenderBlockSize);
@@ -111,6 +113,8 @@ std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options
 
     if (! settle(*processor, settleTimeoutMs))
         return nullptr;
+    if (patternFeel != nullptr)
+        *patternFeel = static_cast<int>(processor->parameterValue(vlk::paramIndex("mood")));
 
     // Again, so the user's values win over the mirror and the program's list,
     // and a block so that the engine holds them.
@@ -123,13 +127,6 @@ double renderTempo(VlkProcessor& processor, const RenderOptions& options)
 {
     const auto snapshot = processor.takeExportSnapshot();
     return vlkexport::loopTempo(options.bpm.value_or(snapshot.hostBpm), snapshot.pattern.bpm);
-}
-
-juce::String loopPackName(VlkProcessor& processor, const RenderOptions& options, int seed)
-{
-    const int row = vlk::paramIndex("styleA");
-    const int style = row >= 0 ? static_cast<int>(processor.parameterValue(row)) : 0;
-    return vlkexport::loopPackBaseName(style, renderTempo(processor, options), seed);
 }
 
 } // namespace vlkrender

@@ -27,15 +27,13 @@ bool settle(VlkProcessor& processor, int timeoutMs);
 
 // A processor brought into the state the options describe, generated with
 // `seed` when given (otherwise the program's own seed, or none); nullptr when
-// it did not settle within `settleTimeoutMs`.
+// it did not settle within `settleTimeoutMs`. `patternFeel`, when given,
+// receives the feel the summon or the program chose, before the options' own
+// settings (--feel, --set) were applied again.
 std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options, std::optional<int> seed,
-                                                    int settleTimeoutMs = kSettleTimeoutMs);
+                                                    int settleTimeoutMs = kSettleTimeoutMs, int* patternFeel = nullptr);
 
 // The tempo a render writes at: --bpm in place of a host tempo, else the pattern's.
 double renderTempo(VlkProcessor& processor, const RenderOptions& options);
-
-// The loop-pack file stem of the processor's current pattern, named with the
-// tempo the files are written at.
-juce::String loopPackName(VlkProcessor& processor, const RenderOptions& options, int seed);
 
 } // namespace vlkrender

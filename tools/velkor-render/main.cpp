@@ -6,7 +6,6 @@
 #include "RenderOptions.h"
 #include "Renders.h"
 
-#include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -20,7 +19,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
-    const auto parsed = vlkrender::parseArguments(args, vlk::kNumPresets);
+    const auto parsed = vlkrender::parseArguments(args);
     if (parsed.error.isNotEmpty())
     {
         std::cerr << "velkor-render: " << parsed.error << "\n";
@@ -40,13 +39,18 @@ int main(int argc, char** argv)
         case vlkrender::RenderOptions::Action::Render:
             break;
     }
+    for (const auto& warning : parsed.warnings)
+        std::cerr << "velkor-render: warning: " << warning << "\n";
 
     // The processor's timers and delayed calls need a message manager on this thread.
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
     if (options.action == vlkrender::RenderOptions::Action::List)
     {
         VlkProcessor processor;
-        vlkrender::printList(std::cout, processor);
+        if (options.json)
+            vlkrender::printListJson(std::cout, processor);
+        else
+            vlkrender::printList(std::cout, processor);
         return vlkrender::kExitOk;
     }
     return options.seeds ? vlkrender::renderPack(options, args) : vlkrender::renderSingle(options);

@@ -101,6 +101,9 @@ const Texts kTexts = {
         "Arrastra ⇢ MIDI (un canal) o ⇢ WAV (un loop) a una pista; suelta un .mid sobre el plug-in para cargarlo." },
       { "In Ableton it links by itself: knobs, faders, pads, keys and the screen.",
         "En Ableton se enlaza solo: perillas, faders, pads, teclas y pantalla." } },
+    // the stand-alone application
+    { "No audio device is available. Click here to choose one (Options > Audio/MIDI Settings).",
+      "No hay ningún dispositivo de audio. Haz clic aquí para elegir uno (Options > Audio/MIDI Settings)." },
 };
 // clang-format on
 
@@ -147,7 +150,9 @@ const std::vector<const Pair*>& allPairs()
         t.languageButton, t.languageTip, t.helpTip, t.donateTip, t.helpTipFirst, t.donateTipFirst, t.donateButton,
         // help panel
         t.helpTitle, t.manualButton, t.sourceButton, t.helpDonateButton, t.helpClose, t.helpNote, t.helpNames,
-        t.helpLines);
+        t.helpLines,
+        // the stand-alone application
+        t.noAudioDevice);
     return list;
 }
 

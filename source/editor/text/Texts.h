@@ -50,6 +50,8 @@ struct Texts
     Pair helpTitle, manualButton, sourceButton, helpDonateButton, helpClose, helpNote;
     Pair helpNames[kNumHelpRows];
     Pair helpLines[kNumHelpRows];
+    // the stand-alone application
+    Pair noAudioDevice;
 };
 
 extern const Texts kTexts;

@@ -46,6 +46,14 @@ struct WindowReads
     }
 };
 
+// A host transport playing at 128 bpm from the first beat.
+void startPlaying(FakePlayHead& head)
+{
+    head.playing = true;
+    head.ppq = 0.0;
+    head.bpm = 128.0;
+}
+
 // The host's audio thread: blocks of 256 samples under the callback lock, a
 // playing host transport, now and then live notes, pads and a program change
 // passed on from the host (as some wrappers do from this thread).
@@ -72,9 +80,7 @@ private:
     void run()
     {
         FakePlayHead head;
-        head.playing = true;
-        head.ppq = 0.0;
-        head.bpm = 128.0;
+        startPlaying(head);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         p.setPlayHead(&head);
@@ -261,9 +267,7 @@ TEST(AudioThread, NeverWaitsWhileTheWindowExportsLoadsProgramsAndTakesDrops)
     std::atomic<long> blocks { 0 }, waits { 0 }, longestNs { 0 };
     std::thread audio([&] {
         FakePlayHead head;
-        head.playing = true;
-        head.ppq = 0.0;
-        head.bpm = 128.0;
+        startPlaying(head);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         p.setPlayHead(&head);

@@ -120,7 +120,7 @@ constexpr std::int64_t kAudioIdleAfterNs = 1000000000;
 
 void VlkProcessor::noteBlockStart(int numSamples) noexcept
 {
-    const double rate = engine.sampleRate > 0.0f ? static_cast<double>(engine.sampleRate) : 48000.0;
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
     lastBlockLengthNs.store(static_cast<std::int64_t>(juce::jmax(0, numSamples) / rate * 1.0e9),
                             std::memory_order_relaxed);
     lastBlockStartNs.store(steadyNanos(), std::memory_order_relaxed);
@@ -151,6 +151,10 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // The host is calling blocks, even a suspended or silent one: the engine's
+    // work is the audio thread's.
+    noteBlockStart(buffer.getNumSamples());
+
     // The message thread may hold the engine for a moment (a dropped file's
     // swap, or the work of an audio thread that was not running): the block
     // is silent then, rather than wait.
@@ -161,7 +165,6 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         midi.clear();
         return;
     }
-    noteBlockStart(buffer.getNumSamples());
 
     // Taken before the parameters are read: each command then runs with every
     // parameter its poster set before posting it (a program's seeded summon

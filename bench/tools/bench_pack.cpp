@@ -1,5 +1,6 @@
 // velkor-render's loop packs: seconds per loop at one job and at every core,
-// and how long a render waits for the processor to settle before it records.
+// what resuming a finished pack costs, and how long a render waits for the
+// processor to settle before it records.
 //
 //   build/bench/velkor_bench_pack [--seeds N] [--jobs 1,2,...]
 //
@@ -47,9 +48,30 @@ juce::String loadAverage()
 
 struct PackTime
 {
-    double wall = -1.0; // negative when the pack failed
-    double cpu = 0.0;   // processor time of the tool and its workers
+    double wall = -1.0;   // negative when the pack failed
+    double cpu = 0.0;     // processor time of the tool and its workers
+    double resume = -1.0; // the same pack again with --skip-existing: every loop skipped
 };
+
+// Runs the tool to its end; its wall-clock seconds, or -1 when it failed.
+double timeRun(const juce::StringArray& args)
+{
+    vlkrender::WorkerPool pool(VELKOR_RENDER_PATH);
+    juce::String error;
+    const double start = nowSeconds();
+    if (! pool.start(0, args, error))
+    {
+        std::fprintf(stderr, "could not start velkor-render: %s\n", error.toRawUTF8());
+        return -1.0;
+    }
+    const auto done = pool.waitForOne();
+    if (done.exitStatus != 0)
+    {
+        std::fprintf(stderr, "velkor-render failed: %s\n", done.errors.c_str());
+        return -1.0;
+    }
+    return nowSeconds() - start;
+}
 
 PackTime timePack(const juce::StringArray& what, int seeds, int jobs)
 {
@@ -59,23 +81,16 @@ PackTime timePack(const juce::StringArray& what, int seeds, int jobs)
     args.addArray({ "--seeds", "1.." + juce::String(seeds), "--out-dir", dir.getFullPathName(), "--jobs",
                     juce::String(jobs), "--quiet" });
 
-    vlkrender::WorkerPool pool(VELKOR_RENDER_PATH);
-    juce::String error;
     const double cpuBefore = childCpuSeconds();
-    const double start = nowSeconds();
-    if (! pool.start(0, args, error))
+    PackTime time;
+    time.wall = timeRun(args);
+    time.cpu = childCpuSeconds() - cpuBefore;
+    if (time.wall >= 0.0)
     {
-        std::fprintf(stderr, "could not start velkor-render: %s\n", error.toRawUTF8());
-        return {};
+        args.add("--skip-existing");
+        time.resume = timeRun(args);
     }
-    const auto done = pool.waitForOne();
-    PackTime time { nowSeconds() - start, childCpuSeconds() - cpuBefore };
     dir.deleteRecursively();
-    if (done.exitStatus != 0)
-    {
-        std::fprintf(stderr, "velkor-render failed: %s\n", done.errors.c_str());
-        return {};
-    }
     return time;
 }
 
@@ -147,6 +162,10 @@ int main(int argc, char** argv)
             if (single > 0.0 && jobs > 1)
                 std::printf("  speed-up %.2fx (ideal %dx)", single / seconds, std::min(jobs, cores));
             std::printf("\n");
+            if (jobs == 1)
+                std::printf("  resumed with --skip-existing, every loop skipped: %.1f ms per loop (manifest read, "
+                            "files hashed)\n",
+                            time.resume * 1000.0 / seeds);
         }
         const double settle = meanSettleSeconds(pack.what, 8);
         std::printf("  settling before a render: %.1f ms per seed (mean of 8; the wait is for the processor, not a "

@@ -202,6 +202,16 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
           3 },
     };
 
+    // Across every kind of render, each field keeps one JSON type (or is null).
+    std::map<juce::String, juce::String> typeOf;
+    const auto jsonType = [](const juce::var& v) -> juce::String {
+        return v.isInt() || v.isInt64() || v.isDouble() ? "number"
+               : v.isString()                           ? "string"
+               : v.isBool()                             ? "bool"
+               : v.isObject()                           ? "object"
+                                                        : "other";
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -225,6 +235,14 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
             EXPECT_EQ(static_cast<long long>(static_cast<juce::int64>(summary["seed"])), *c.seed + i) << lines[i];
             EXPECT_FALSE(static_cast<bool>(summary["skipped"]));
             expectSummaryMatchesFiles(summary, named);
+            for (const auto& field : summary.getDynamicObject()->getProperties())
+            {
+                if (field.value.isVoid())
+                    continue;
+                const auto type = jsonType(field.value);
+                const auto known = typeOf.emplace(field.name.toString(), type).first->second;
+                EXPECT_EQ(type, known) << field.name.toString() << " in " << lines[i];
+            }
         }
         // Every file written is named by a summary (and every named one was read above).
         for (const auto& f : scratch.contents())
@@ -396,7 +414,9 @@ TEST(VelkorRenderOutputs, AFileThatCannotBeWrittenExitsWithStatusOne)
         const auto run = runTool({ "--style-a", "ACID", "--bpm", "128", "--seeds", "1..2", "--out-dir",
                                    scratch.path().getFullPathName(), "--jobs", jobs });
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_TRUE(run.err.contains("velkor-render: seed 2: could not write " + blocked.getFullPathName())) << run.err;
+        EXPECT_TRUE(
+            run.err.contains("velkor-render: seed 2: could not write " + blocked.getFullPathName() + ": is a folder"))
+            << run.err;
         EXPECT_TRUE(scratch.file("VLK_ACID_A_128bpm_s1.wav").existsAsFile()) << "the other seed is still written";
     }
 }

@@ -17,8 +17,10 @@ juce::String quoted(const juce::File& f)
 
 juce::String unwritableFolderProblem(const juce::File& folder)
 {
-    const auto probe =
-        folder.getNonexistentChildFile(".velkor-render-check-" + juce::String(static_cast<int>(::getpid())), "", false);
+    // Named apart from every other process's probe, also on other machines
+    // writing into the same shared folder.
+    const auto probe = folder.getChildFile(".velkor-render-check-" + juce::String(static_cast<int>(::getpid())) + "-"
+                                           + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     const bool created = probe.create().wasOk() && probe.existsAsFile();
     if (created)
         probe.deleteFile();

@@ -314,7 +314,17 @@ int renderPack(const RenderOptions& options, const juce::StringArray& args)
         return renderAsWorker(options);
 
     const auto& dir = *options.outDir;
-    if (! dir.isDirectory() && ! dir.createDirectory().wasOk())
+    const auto share = seedsOfShare(options);
+    if (share.count == 0)
+    {
+        if (! options.quiet)
+            printError("shard " + juce::String(options.shard->index) + "/" + juce::String(options.shard->count)
+                       + " has no seeds of " + juce::String(options.seeds->first) + ".."
+                       + juce::String(options.seeds->last) + "; nothing to render");
+        return kExitOk;
+    }
+    // Shards on other machines may create the same folder at the same moment.
+    if (! dir.isDirectory() && dir.createDirectory().failed() && ! dir.isDirectory())
     {
         printError("could not create the folder " + dir.getFullPathName());
         return kExitFailed;

@@ -1,5 +1,7 @@
 #include "Vocabulary.h"
 
+#include "OptionValues.h"
+
 #include "engine/Styles.h"
 #include "plugin/ParamTable.h"
 #include "plugin/Presets.h"
@@ -41,14 +43,11 @@ bool sameName(const juce::String& typed, const char* name)
     return folded.isNotEmpty() && folded == foldedName(name);
 }
 
-// A whole number written as one, within [0, count); -1 otherwise.
+// A whole number within [0, count); -1 otherwise.
 int indexFromNumber(const juce::String& text, int count)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly("0123456789") || t.length() > 9)
-        return -1;
-    const int n = t.getIntValue();
-    return n < count ? n : -1;
+    const auto n = parseInteger(text);
+    return n && *n >= 0 && *n < count ? static_cast<int>(*n) : -1;
 }
 
 } // namespace

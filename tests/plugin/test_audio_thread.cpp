@@ -17,6 +17,8 @@
 #include <iostream>
 #include <thread>
 
+#include <time.h>
+
 using namespace vlktest;
 
 namespace
@@ -248,6 +250,18 @@ TEST(AudioThread, ExportsProgramLoadsAndDropsNeverNeedTheAudioCallbacksLock)
     EXPECT_FALSE(gaveUp) << "the message thread waited for the audio callback's lock";
 }
 
+namespace
+{
+// The CPU time this thread has used: a block's work apart from the time the
+// system gave other processes while it ran.
+long threadCpuNanos()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long>(now.tv_sec) * 1000000000L + static_cast<long>(now.tv_nsec);
+}
+} // namespace
+
 // A real audio thread renders back to back (so any hold of the callback lock
 // by the message thread meets a block) while the message thread exports,
 // loads programs and takes dropped files in a loop. The audio thread tries
@@ -264,7 +278,7 @@ TEST(AudioThread, NeverWaitsWhileTheWindowExportsLoadsProgramsAndTakesDrops)
     p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
 
     std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 }, waits { 0 }, longestNs { 0 };
+    std::atomic<long> blocks { 0 }, waits { 0 }, longestNs { 0 }, longestCpuNs { 0 };
     std::thread audio([&] {
         FakePlayHead head;
         startPlaying(head);
@@ -275,6 +289,7 @@ TEST(AudioThread, NeverWaitsWhileTheWindowExportsLoadsProgramsAndTakesDrops)
         while (running)
         {
             const auto start = std::chrono::steady_clock::now();
+            const long startCpu = threadCpuNanos();
             if (! lock.tryEnter())
             {
                 ++waits;
@@ -286,6 +301,9 @@ TEST(AudioThread, NeverWaitsWhileTheWindowExportsLoadsProgramsAndTakesDrops)
                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
             if (took > longestNs)
                 longestNs = took;
+            const long tookCpu = threadCpuNanos() - startCpu;
+            if (tookCpu > longestCpuNs)
+                longestCpuNs = tookCpu;
             head.advance(buffer.getNumSamples(), 48000.0);
             ++blocks;
             std::this_thread::yield();
@@ -320,8 +338,11 @@ TEST(AudioThread, NeverWaitsWhileTheWindowExportsLoadsProgramsAndTakesDrops)
     audio.join();
 
     const double longestMs = static_cast<double>(longestNs.load()) / 1.0e6;
-    std::cout << "[ longest ] " << blocks.load() << " blocks of 256 samples, the longest " << longestMs << " ms\n";
+    const double longestCpuMs = static_cast<double>(longestCpuNs.load()) / 1.0e6;
+    std::cout << "[ longest ] " << blocks.load() << " blocks of 256 samples, the longest " << longestMs
+              << " ms wall clock, " << longestCpuMs << " ms of the audio thread's CPU time\n";
     RecordProperty("longestBlockMicroseconds", static_cast<int>(longestNs.load() / 1000));
+    RecordProperty("longestBlockCpuMicroseconds", static_cast<int>(longestCpuNs.load() / 1000));
     EXPECT_EQ(waits.load(), 0);
     EXPECT_GT(blocks.load(), 200);
     EXPECT_GT(midiExports, 5);

@@ -63,19 +63,23 @@ else()
     message(WARNING "rsvg-convert not found: no PNG icons (install librsvg2-bin)")
 endif()
 
-# ---- the manual page of velkor-render, compressed as Debian keeps them -------
-set(VELKOR_RENDER_MAN ${CMAKE_SOURCE_DIR}/resources/man/velkor-render.1)
-# Adding the page later configures again.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources)
-if(EXISTS ${VELKOR_RENDER_MAN})
-    set(man_gz ${CMAKE_BINARY_DIR}/man/velkor-render.1.gz)
+# ---- the manual pages (velkor, velkor-render), compressed as Debian keeps them
+# Every page in resources/man; adding one configures again.
+file(GLOB VELKOR_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/*.1)
+set(velkor_man_gz)
+foreach(page IN LISTS VELKOR_MAN_PAGES)
+    get_filename_component(page_name ${page} NAME)
+    set(man_gz ${CMAKE_BINARY_DIR}/man/${page_name}.gz)
     add_custom_command(OUTPUT ${man_gz}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${VELKOR_RENDER_MAN} ${man_gz}
-        DEPENDS ${VELKOR_RENDER_MAN}
+        COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${page} ${man_gz}
+        DEPENDS ${page}
         VERBATIM)
-    add_custom_target(velkor_man ALL DEPENDS ${man_gz})
-    install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND velkor_man_gz ${man_gz})
+endforeach()
+if(velkor_man_gz)
+    add_custom_target(velkor_man ALL DEPENDS ${velkor_man_gz})
+    install(FILES ${velkor_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # ---- the package's documents -------------------------------------------------

@@ -3,8 +3,8 @@
 # Debian package installs it for everyone: the application as
 # ~/.local/bin/velkor, its desktop entry (starting that copy) in
 # ~/.local/share/applications, its icons under ~/.local/share/icons/hicolor
-# and velkor-render's manual page under ~/.local/share/man/man1. run.sh
-# calls it after a build.
+# and the manual pages of velkor and velkor-render under
+# ~/.local/share/man/man1. run.sh calls it after a build.
 #
 # Usage: install-desktop.sh <built stand-alone application> <build folder>
 set -euo pipefail
@@ -53,10 +53,9 @@ for size in 48 128 256; do
     fi
 done
 
-man_page="$root/resources/man/velkor-render.1"
-if [ -f "$man_page" ]; then
-    put 644 "$man_page" "$data/man/man1/velkor-render.1"
-fi
+for man_page in "$root"/resources/man/*.1; do
+    put 644 "$man_page" "$data/man/man1/$(basename "$man_page")"
+done
 
 # Menus pick the entry up by themselves; the caches only make it quicker.
 if command -v update-desktop-database >/dev/null 2>&1; then

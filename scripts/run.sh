@@ -2,7 +2,7 @@
 # Installs what is missing, builds Velkor (Release), installs the VST3 and
 # LV2 plug-ins into ~/.vst3 and ~/.lv2, the stand-alone application and
 # velkor-render into ~/.local/bin, and Velkor's desktop entry, icons and
-# manual page under ~/.local/share (so it appears in the application menu),
+# manual pages under ~/.local/share (so it appears in the application menu),
 # then starts the stand-alone application. Running it again only rebuilds
 # what changed.
 set -euo pipefail
@@ -69,7 +69,7 @@ if [ -n "$render" ]; then
 fi
 
 app="$artefacts/Standalone/Velkor"
-stage "Installing the application, its menu entry, icons and manual page"
+stage "Installing the application, its menu entry, icons and manual pages"
 "$root/scripts/install-desktop.sh" "$app" "$build"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

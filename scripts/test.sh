@@ -112,11 +112,12 @@ cmake --build "$root/build-tsan" --parallel "$jobs" --target velkor_plugin_tests
 # Any race report fails the run (exit code 66 from the sanitizer). The
 # suppressions name races inside JUCE's own code, each with its reason.
 # Left out: the long single-threaded renders (every program, every control,
-# the loop, block-size and export renders), which put no second thread
-# against the audio and only take time under this sanitizer.
+# the loop, block-size and export renders, the loops of groove codes), which
+# put no second thread against the audio and only take time under this
+# sanitizer.
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$root/tests/sanitizer/tsan.supp"
 stage "Running the processor tests in build-tsan/"
 run_tests "processor tests in build-tsan/" "$root/build-tsan/tests/velkor_plugin_tests" \
-    --gtest_filter='-ProgramAudio.*:EveryControl.*:Loops/HostLoopScenario.*:HostBlockSizes.*:Wav*:Midi*:DrumLanes.*:ExportNames.*'
+    --gtest_filter='-ProgramAudio.*:EveryControl.*:Loops/HostLoopScenario.*:HostBlockSizes.*:Wav*:Midi*:DrumLanes.*:ExportNames.*:GrooveCodeGolden.*:GrooveCodePaste.AGroove*'
 
 [ "${#failed_runs[@]}" -eq 0 ]

@@ -143,7 +143,10 @@ enum class CommandKind : std::int32_t
     StoreScene = 14,
     EditStep = 19,
     PlayStop = 21,
-    Pad = 22
+    Pad = 22,
+    // Takes the pattern the message thread handed over (a pasted groove
+    // code); a = the paste's ticket, never 0.
+    PasteGroove = 23
 };
 
 struct Command

@@ -1,29 +1,37 @@
 // What the window does on its 33 ms tick and how its buttons reach the
 // engine: commands through the processor's ring, programs through the
-// processor's program interface.
+// processor's program interface, groove codes through the system clipboard.
 
 #include "editor/VlkEditor.h"
 
+#include "editor/text/Texts.h"
 #include "plugin/Presets.h"
+#include "plugin/VlkProcessor.h"
 
 #include <cmath>
-#include "plugin/VlkProcessor.h"
 
 void VlkEditor::post(vlk::CommandKind kind, int a)
 {
     // A full ring drops the command; that click does nothing.
     processor.postCommand(vlk::Command::make(kind, a));
+    // What the engine says about this click matters more than an older notice.
+    notice.clear();
 }
 
 void VlkEditor::stepProgram(int delta)
 {
     const int p = processor.getCurrentProgram();
+    notice.clear();
     processor.setCurrentProgram((p + delta) % vlk::kNumPresets);
     presetBox.setSelectedId(processor.getCurrentProgram() + 1, juce::dontSendNotification);
 }
 
 namespace
 {
+constexpr juce::uint32 kNoticeMs = 3000;
+static_assert(static_cast<int>(vlk::code::Problem::Damaged) == lang::kNumCodeProblems,
+              "one text for every problem a pasted code can have");
+
 // "<message>  ·  <bpm> BPM", the tempo truncated toward zero.
 juce::String statusLine(const vlk::Display& d)
 {
@@ -49,7 +57,17 @@ void VlkEditor::timerCallback()
     for (int k = 0; k < 3; ++k)
         tries[k]->setToggleState(audition.ready && audition.tryIndex == k, juce::dontSendNotification);
 
-    auto line = statusLine(d);
+    // A notice gives way to the engine's next message (a pad played from a
+    // controller, say), except the one its own paste brings.
+    if (notice.isNotEmpty())
+    {
+        const char* message = d.message();
+        if (message == vlk::Engine::kPastedMessage)
+            noticeEngineMessage = message;
+        if (juce::Time::getMillisecondCounter() >= noticeEnds || message != noticeEngineMessage)
+            notice.clear();
+    }
+    auto line = notice.isNotEmpty() ? notice : statusLine(d);
     if (line != status)
     {
         status = std::move(line);
@@ -59,4 +77,28 @@ void VlkEditor::timerCallback()
     const int programId = processor.getCurrentProgram() + 1;
     if (presetBox.getSelectedId() != programId)
         presetBox.setSelectedId(programId, juce::dontSendNotification);
+}
+
+void VlkEditor::showNotice(const juce::String& text)
+{
+    notice = text;
+    noticeEnds = juce::Time::getMillisecondCounter() + kNoticeMs;
+    noticeEngineMessage = processor.display().message();
+    timerCallback();
+}
+
+void VlkEditor::copyGrooveCode()
+{
+    juce::SystemClipboard::copyTextToClipboard(processor.grooveCode());
+    showNotice(lang::kTexts.codeCopied.get());
+}
+
+void VlkEditor::pasteGrooveCode()
+{
+    const auto result = processor.applyGrooveCode(juce::SystemClipboard::getTextFromClipboard());
+    const auto& t = lang::kTexts;
+    if (result.problem != vlk::code::Problem::None)
+        showNotice(t.codeProblems[static_cast<int>(result.problem) - 1].get());
+    else
+        showNotice(result.applied ? t.codePasted.get() : t.codeBusy.get());
 }

@@ -89,7 +89,10 @@ void VlkEditor::buildTopBar()
     presetBox.onChange = [this] {
         const int id = presetBox.getSelectedId();
         if (id >= 1)
+        {
+            notice.clear();
             processor.setCurrentProgram(id - 1);
+        }
     };
     for (auto* c :
          std::initializer_list<juce::Component*> { &presetBox, &previousPreset, &nextPreset, &undo, &redo, &play })
@@ -183,6 +186,10 @@ void VlkEditor::buildFooter()
     content.addAndMakeVisible(languageButton);
     // No donation address in this build: no donate button.
     donateButton.setVisible(! links::donationPage().isEmpty());
+    content.addAndMakeVisible(copyCode);
+    content.addAndMakeVisible(pasteCode);
+    copyCode.onClick = [this] { copyGrooveCode(); };
+    pasteCode.onClick = [this] { pasteGrooveCode(); };
     helpButton.onClick = [this] { showHelp(); };
     donateButton.onClick = [] { links::open(links::donationPage()); };
     languageButton.onClick = [this] { toggleLanguage(); };
@@ -233,6 +240,8 @@ void VlkEditor::layOut()
 
     bank.layout();
 
+    copyCode.setBounds(20, 720, 112, 20);
+    pasteCode.setBounds(136, 720, 112, 20);
     languageButton.setBounds(1080, 720, 34, 20);
     helpButton.setBounds(1118, 720, 26, 20);
     donateButton.setBounds(1148, 720, 32, 20);
@@ -285,9 +294,13 @@ void VlkEditor::applyLanguage()
         { &keep, &t.keep },
         { &scaleLock, &t.scaleLock },
         { &keysTranspose, &t.keysTranspose },
+        { &copyCode, &t.copyCode },
+        { &pasteCode, &t.pasteCode },
     };
     for (const auto& [button, text] : buttons)
         button->setButtonText(text->in(es));
+    copyCode.setTooltip(t.copyCodeTip.in(es));
+    pasteCode.setTooltip(t.pasteCodeTip.in(es));
 
     // A combo box only counts its item as selected while it shows that
     // item's text, so each renamed box selects its item again, quietly.

@@ -115,6 +115,15 @@ public:
     KnobBank bank;
 
     juce::TextButton helpButton { "?" }, donateButton, languageButton;
+    // Groove codes: the groove playing now to the system clipboard, and the
+    // clipboard's code into the engine.
+    juce::TextButton copyCode, pasteCode;
+
+    // Shows `text` in the status line for a few seconds, or until the engine
+    // has something new to say.
+    void showNotice(const juce::String& text);
+    void copyGrooveCode();
+    void pasteGrooveCode();
 
 private:
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -138,6 +147,9 @@ private:
     std::unique_ptr<HelpPanel> help;
     juce::TooltipWindow tooltips;
     juce::String status;
+    juce::String notice;
+    juce::uint32 noticeEnds = 0;               // millisecond counter
+    const char* noticeEngineMessage = nullptr; // what the engine said when the notice began
     float scale = 1.0f;
 
     static std::atomic<int> live;

@@ -30,9 +30,10 @@ bool isFunkyMood(int mood) noexcept
 }
 } // namespace
 
-void Engine::pushHistory() noexcept
+void Engine::pushHistory(std::int32_t ticket) noexcept
 {
     std::memcpy(&history[historyWrite], &pattern, sizeof(Pattern));
+    historyTicket[historyWrite] = ticket;
     historyWrite = (historyWrite + 1) % kHistorySize;
     historyCount = std::min(historyCount + 1, kHistorySize);
     redoReady = false;
@@ -40,6 +41,15 @@ void Engine::pushHistory() noexcept
 
 void Engine::summonNow() noexcept
 {
+    recipe.known = true;
+    recipe.genState = gen.state;
+    recipe.seedCounter = seedCounter;
+    recipe.styleA = params.styleA;
+    recipe.styleB = params.styleB;
+    recipe.key = params.key;
+    recipe.fusion = params.fusion;
+    recipe.chaos = params.chaos;
+
     const SummonChoice choice = gen.summon(pattern, params);
     summonMoodStyle.store(choice.moodStyle, std::memory_order_relaxed);
     summonLeadStyle.store(choice.leadStyle, std::memory_order_relaxed);
@@ -223,6 +233,9 @@ void Engine::exec(const Command& c) noexcept
                 historyWrite = (historyWrite + kHistorySize - 1) % kHistorySize;
                 historyCount -= 1;
                 std::memcpy(&pattern, &history[historyWrite], sizeof(Pattern));
+                redoTicket = historyTicket[historyWrite];
+                if (redoTicket != 0)
+                    pasteParams.store(-redoTicket, std::memory_order_release);
                 setMessage("UNDO");
             }
             break;
@@ -230,8 +243,11 @@ void Engine::exec(const Command& c) noexcept
         case CommandKind::Redo:
             if (redoReady)
             {
-                pushHistory();
+                const std::int32_t ticket = redoTicket;
+                pushHistory(ticket);
                 std::memcpy(&pattern, &redoPattern, sizeof(Pattern));
+                if (ticket != 0)
+                    pasteParams.store(ticket, std::memory_order_release);
                 setMessage("REDO");
             }
             break;
@@ -300,9 +316,38 @@ void Engine::exec(const Command& c) noexcept
             pad(c.a, c.b != 0);
             break;
 
+        case CommandKind::PasteGroove:
+            if (c.a != 0)
+                pasteGroove(c.a);
+            break;
+
         default:
             break; // unknown kinds only reseed
     }
+}
+
+void Engine::pasteGroove(std::int32_t ticket) noexcept
+{
+    const PatternHandOver::Item* item = pasteHandOver.beginTake();
+    if (item == nullptr)
+        return; // nothing waits: a later paste's command took it already
+
+    pushHistory(ticket);
+    std::memcpy(&pattern, &item->pattern, sizeof(Pattern));
+    recipe = item->recipe;
+    pasteHandOver.endTake();
+
+    // The pasted groove is what plays from now on: an audition of phrases
+    // made from the old lead ends, a scene switch asked for before the paste
+    // is called off, and sound choices decided before it (a summon's, a NEW
+    // SOUND's) are not mirrored over the pasted parameters.
+    candidatesReady = false;
+    tryIndex = -1;
+    queuedScene.exchange(-1);
+    summonPending.store(false);
+    soundRequest.store(0);
+    pasteParams.store(ticket, std::memory_order_release);
+    setMessage(kPastedMessage);
 }
 
 } // namespace vlk

@@ -11,6 +11,8 @@
 
 #include "engine/Display.h"
 #include "engine/Gen.h"
+#include "engine/PatternHandOver.h"
+#include "engine/SummonRecipe.h"
 #include "core/Params.h"
 #include "core/Pattern.h"
 #include "sound/AcidVoice.h"
@@ -45,6 +47,9 @@ public:
     static constexpr const char* kPadNames[kNumPads] = { "MUTE DRUMS", "MUTE ACID", "MUTE BASS",  "MUTE LEAD",
                                                          "FILL",       "STUTTER",   "BUILD/DROP", "NEXT PHRASE" };
 
+    // The status message of a pasted groove.
+    static constexpr const char* kPastedMessage = "PASTED";
+
     Engine();
 
     // ---- message thread -------------------------------------------------
@@ -54,6 +59,9 @@ public:
     // processor's callback lock held): it moves the consumer's index.
     void discardPendingCommands() noexcept { fifoRead.store(fifoWrite.load()); }
     bool hasPendingCommands() const noexcept { return fifoRead.load() != fifoWrite.load(); }
+    // Offers a pasted pattern to the next PasteGroove command; false while the
+    // audio thread is copying the previous one out (try again).
+    bool offerPaste(const PatternHandOver::Item& item) noexcept { return pasteHandOver.offer(item); }
     // The editor's KEYS TRANSPOSE switch. Stored at once; the audio thread
     // takes it into params at its next block (applySwitches).
     void setKeysTranspose(bool on) noexcept { keysTransposeRequest.store(on ? 1 : 0); }
@@ -164,6 +172,20 @@ public:
     Step lastSteps[kNumTracks];
     bool prevAcidSlide = false;
 
+    // What the last summon read, so that a groove code can carry the recipe
+    // instead of the pattern. Whoever uses it checks that the recipe still
+    // gives the pattern: edits, dice and undo do not clear it.
+    SummonRecipe recipe;
+    // Pasted grooves. The ticket of the paste whose snapshot each history slot
+    // (and the redo pattern) holds, 0 for every other snapshot; undoing or
+    // redoing a paste asks the processor, through pasteParams, to set the
+    // parameters from before (a negative ticket) or after (a positive ticket)
+    // that paste. Only the newest request counts.
+    PatternHandOver pasteHandOver;
+    std::int32_t historyTicket[kHistorySize] = {};
+    std::int32_t redoTicket = 0;
+    std::atomic<std::int32_t> pasteParams { 0 };
+
     Display display;
     std::atomic<std::int32_t> keysTransposeRequest { -1 }; // -1 none, else 0 / 1
     std::int32_t samplesSincePatternPublish = 0;
@@ -179,7 +201,8 @@ public:
 private:
     void drainCommands() noexcept;
     void summonFirstPattern() noexcept;
-    void pushHistory() noexcept;
+    void pushHistory(std::int32_t ticket = 0) noexcept;
+    void pasteGroove(std::int32_t ticket) noexcept;
     void setMessage(const char* text) noexcept { message.exchange(text); }
 
     // step clock

@@ -22,7 +22,10 @@ struct SummonChoice
 
 struct Gen
 {
-    std::uint32_t state = 0x2545F491u;
+    // The state of a generator nobody has reseeded yet (a new engine's).
+    static constexpr std::uint32_t kStartState = 0x2545F491u;
+
+    std::uint32_t state = kStartState;
 
     std::uint32_t next() noexcept { return xorshift32(state); }
     float uniform() noexcept { return uniform01(state); }
@@ -30,7 +33,9 @@ struct Gen
     bool chance(float p) noexcept { return p > uniform(); }
 
     // Reseed as every engine command does before it runs.
-    void reseed(std::int32_t seedCounter, std::int32_t kind) noexcept;
+    void reseed(std::int32_t seedCounter, std::int32_t kind) noexcept { state = seededState(seedCounter, kind); }
+    // The state reseed() sets.
+    static std::uint32_t seededState(std::int32_t seedCounter, std::int32_t kind) noexcept;
 
     // The summon recipe: sets params.mood, the pattern's bpm and swing and all four tracks.
     SummonChoice summon(Pattern& pattern, Params& params);

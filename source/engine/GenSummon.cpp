@@ -38,12 +38,12 @@ void clearTrack(Track& t, int length) noexcept
     t.length = length;
 }
 
-void Gen::reseed(std::int32_t seedCounter, std::int32_t kind) noexcept
+std::uint32_t Gen::seededState(std::int32_t seedCounter, std::int32_t kind) noexcept
 {
     const std::uint32_t s =
         (static_cast<std::uint32_t>(seedCounter) * kSeedMultiplier) ^ static_cast<std::uint32_t>(kind);
     // xorshift never leaves zero, so zero is replaced.
-    state = s != 0 ? s : 1u;
+    return s != 0 ? s : 1u;
 }
 
 SummonChoice Gen::summon(Pattern& pattern, Params& params)

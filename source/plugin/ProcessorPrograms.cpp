@@ -115,5 +115,5 @@ void VlkProcessor::applyProgramList(int index)
 bool VlkProcessor::isSettled() const noexcept
 {
     return pendingProgram.load() < 0 && programListPending.load() == 0 && ! engine.hasPendingCommands()
-           && ! engine.summonPending.load() && engine.soundRequest.load() == 0;
+           && ! engine.summonPending.load() && engine.soundRequest.load() == 0 && engine.pasteParams.load() == 0;
 }

@@ -346,10 +346,13 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
         // edit) were meant for the state it replaces: run afterwards, a
         // summon would throw the restored pattern away.
         engine.discardPendingCommands();
+        engine.pasteHandOver.discard();
 
         // The window shows the restored pattern at once, audio or not.
         engine.publishView();
     }
+    // Undoing a paste made before the restore leaves the restored parameters alone.
+    forgetPastes();
 
     // Likewise a program change still waiting for the timer, and the
     // settings list of a program loaded just before.

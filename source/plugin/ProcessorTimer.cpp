@@ -11,7 +11,7 @@
 
 #include "plugin/VlkProcessor.h"
 
-#include "engine/Styles.h"
+#include "plugin/SummonMirror.h"
 
 namespace
 {
@@ -34,6 +34,7 @@ void VlkProcessor::timerCallback()
     // after the summon's styles and flag, so every summon up to this ticket
     // has been mirrored once mirrorSummon returns, by this tick or an earlier one.
     const int mirroredTicket = engine.summonTicket.load(std::memory_order_acquire);
+    applyPastedParameters();
     mirrorSummon();
 
     if (const int waiting = programListPending.load(); waiting != 0 && waiting == mirroredTicket)
@@ -50,25 +51,10 @@ void VlkProcessor::mirrorSummon()
     if (! engine.summonPending.exchange(false, std::memory_order_acquire))
         return;
 
-    const vlk::Style* feel = engine.summonMoodStyle.load(std::memory_order_relaxed);
-    const vlk::Style* leadStyle = engine.summonLeadStyle.load(std::memory_order_relaxed);
-
-    if (feel != nullptr)
-    {
-        setParameterNotifying("acidCut", feel->acidCut);
-        setParameterNotifying("acidRes", feel->acidRes);
-        setParameterNotifying("acidEnv", feel->acidEnv);
-        setParameterNotifying("acidDec", feel->acidDec);
-        setParameterNotifying("acidDrive", feel->acidDrive);
-        setParameterNotifying("kit", static_cast<float>(feel->kit));
-        setParameterNotifying("bassMode", static_cast<float>(feel->bassMode));
-        setParameterNotifying("mood", static_cast<float>(feel->mood));
-    }
-    if (leadStyle != nullptr)
-        setParameterNotifying("leadMode", static_cast<float>(leadStyle->leadMode));
-    // The feel style's own swing, not the blend the summon stored in the pattern.
-    if (feel != nullptr)
-        setParameterNotifying("swing", feel->swing);
+    const auto mirror = vlk::summonMirror(engine.summonMoodStyle.load(std::memory_order_relaxed),
+                                          engine.summonLeadStyle.load(std::memory_order_relaxed));
+    for (int i = 0; i < mirror.count; ++i)
+        setParameterNotifying(mirror.params[static_cast<size_t>(i)].id, mirror.params[static_cast<size_t>(i)].value);
 }
 
 void VlkProcessor::applySoundRequest()

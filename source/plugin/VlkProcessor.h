@@ -6,9 +6,11 @@
 #include "engine/Engine.h"
 #include "plugin/EngineGate.h"
 #include "plugin/ParamTable.h"
+#include "plugin/code/GrooveCode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -106,14 +108,31 @@ public:
     // and in an offline render.
     bool runEngineWhileAudioIdle();
 
+    // ---- groove codes (message thread) -----------------------------------
+    // The code of the groove playing now: the pattern and every parameter.
+    juce::String grooveCode();
+
+    struct PasteResult
+    {
+        vlk::code::Problem problem = vlk::code::Problem::None;
+        // False with no problem: the engine could not take the groove now
+        // (its command queue is full); nothing changed.
+        bool applied = false;
+    };
+    // Plays the groove of a code from the next block: its pattern (one step
+    // that UNDO takes back, with the parameters) and every parameter. A code
+    // that cannot be read changes nothing and says why.
+    PasteResult applyGrooveCode(const juce::String& text);
+
     // ---- message-thread helpers -----------------------------------------
     // What the window reads of the engine: published by the audio thread at
     // the end of every block, safe to read on the message thread.
     const vlk::Display& display() const noexcept { return engine.displayView(); }
     // True when nothing that changes parameters or the pattern is still on its
     // way: no command waits in the engine's ring, no summon or NEW SOUND waits
-    // for the parameter mirror, and no program load or program settings list
-    // waits for the timer. A renderer drives blocks and the message loop until
+    // for the parameter mirror, no paste (or its undo or redo) waits for its
+    // parameters, and no program load or program settings list waits for the
+    // timer. A renderer drives blocks and the message loop until
     // this holds before it records.
     bool isSettled() const noexcept;
     // The editor's KEYS TRANSPOSE switch; the next block applies it.
@@ -122,6 +141,9 @@ public:
     bool postCommand(const vlk::Command& c) noexcept { return engine.post(c); }
     // Sets a host parameter by id to a plain value, notifying the host. A missing id is skipped.
     void setParameterNotifying(const char* id, float plainValue);
+    // Sets row `index` so that the engine reads exactly `plainValue` (bit for
+    // bit, where the parameter can hold it), notifying the host.
+    void setParameterExactly(int index, float plainValue);
     float parameterValue(int index) const noexcept { return paramValues[static_cast<size_t>(index)]->load(); }
 
     // ---- state, in record order -----------------------------------------
@@ -138,6 +160,16 @@ public:
     // The generation whose settings list waits for its summon's mirror; 0 none.
     std::atomic<int> programListPending { 0 };
     int programListIndex = 0; // the program whose list waits; under requestLock
+    // The parameters before and after each of the last pastes, by ticket, for
+    // the engine's requests when a paste is undone or redone; under requestLock.
+    struct PastedParameters
+    {
+        int ticket = 0;
+        std::array<float, vlk::kNumParams> before {}, after {};
+    };
+    std::array<PastedParameters, vlk::Engine::kHistorySize> pastedParameters {};
+    int nextPasted = 0;
+    int lastPasteTicket = 0;
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
     float modWheel = 0.0f; // the thread that holds the engine gate
     // Who runs the engine now: the audio callback, or the message thread in its place.
@@ -158,6 +190,8 @@ private:
     void applyProgramList(int index);
     void mirrorSummon();
     void applySoundRequest();
+    void applyPastedParameters();
+    void forgetPastes() noexcept;
     void handleMidi(const juce::uint8* data, int numBytes) noexcept;
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
 

@@ -50,9 +50,13 @@ void expectTexts(VlkEditor& e, bool es)
         { &e.keep, &t.keep },
         { &e.scaleLock, &t.scaleLock },
         { &e.keysTranspose, &t.keysTranspose },
+        { &e.copyCode, &t.copyCode },
+        { &e.pasteCode, &t.pasteCode },
     };
     for (const auto& [button, text] : buttons)
         EXPECT_EQ(button->getButtonText(), text->in(es)) << text->en;
+    EXPECT_EQ(e.copyCode.getTooltip(), t.copyCodeTip.in(es));
+    EXPECT_EQ(e.pasteCode.getTooltip(), t.pasteCodeTip.in(es));
     EXPECT_EQ(e.languageButton.getButtonText(), es ? "EN" : "ES");
     EXPECT_EQ(e.languageButton.getTooltip(), es ? "English" : juce::String::fromUTF8("Español"));
     for (int i = 0; i < 8; ++i)

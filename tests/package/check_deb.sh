@@ -3,7 +3,7 @@
 #  - its control fields, and run-time dependencies found from the binaries;
 #  - its contents: the application, velkor-render, every plug-in bundle the
 #    build made (VST3 under /usr/lib/vst3, LV2 under /usr/lib/lv2), the
-#    desktop entry, the icons at their sizes, the manual page, the documents,
+#    desktop entry, the icons at their sizes, the manual pages, the documents,
 #    and nothing outside /usr;
 #  - lintian reports no error;
 #  - the plug-ins taken out of the package pass the host test, and the
@@ -68,11 +68,9 @@ expect_file /usr/share/icons/hicolor/scalable/apps/velkor.svg "the SVG icon"
 for size in 48 128 256; do
     expect_file "/usr/share/icons/hicolor/${size}x${size}/apps/velkor.png" "the ${size} px icon"
 done
-if [ -f "$root/resources/man/velkor-render.1" ]; then
-    expect_file /usr/share/man/man1/velkor-render.1.gz "the manual page of velkor-render"
-else
-    echo "note: resources/man/velkor-render.1 is not in this tree; no manual page expected"
-fi
+for command in velkor velkor-render; do
+    expect_file "/usr/share/man/man1/$command.1.gz" "the manual page of $command"
+done
 expect_file /usr/share/doc/velkor/copyright
 expect_file /usr/share/doc/velkor/changelog.gz
 
@@ -120,6 +118,12 @@ lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 sed 's/^/    /' "$work/lintian.log"
 [ "$lintian_status" -eq 0 ] && pass "lintian reports no error" || fail "lintian reports errors (exit $lintian_status)"
+# Every command the package installs has its manual page.
+if grep -qE 'no-manual-page|binary-without-manpage' "$work/lintian.log"; then
+    fail "lintian finds commands without a manual page"
+else
+    pass "every command has a manual page"
+fi
 
 # ---- the binaries taken out of the package ---------------------------------------
 echo "--- the plug-ins out of the package, in the host test"

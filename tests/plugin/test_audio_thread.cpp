@@ -1,7 +1,8 @@
 // A real audio thread renders blocks while the message thread does what a
 // host and the window do at the same time: saves and restores the state,
-// loads programs, imports a MIDI file, exports MIDI and WAV, changes
-// parameters, posts commands, runs the timers, and reads every display field
+// loads programs, imports a MIDI file, exports MIDI and WAV, copies and
+// pastes groove codes (and undoes pastes), changes parameters, posts
+// commands, runs the timers, and reads every display field
 // and the pattern on the window's 33 ms cadence. The ThreadSanitizer stage
 // of scripts/test.sh runs this test; any race it sees fails the run.
 
@@ -146,12 +147,25 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
         savedObservation = observe(source);
     }
 
+    // Two groove codes to paste: one a recipe, one a whole edited pattern.
+    juce::String codes[2];
+    {
+        VlkProcessor source;
+        prepare(source);
+        source.setCurrentProgram(12);
+        ASSERT_TRUE(settle(source));
+        codes[0] = source.grooveCode();
+        source.postCommand(vlk::Command::make(vlk::CommandKind::EditStep, 2, 5, 1));
+        ASSERT_TRUE(settle(source));
+        codes[1] = source.grooveCode();
+    }
+
     VlkProcessor p;
     prepare(p, 48000.0, 256);
     p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
 
     WindowReads window;
-    int saves = 0, restores = 0, programs = 0, imports = 0, midiExports = 0, wavExports = 0;
+    int saves = 0, restores = 0, programs = 0, imports = 0, midiExports = 0, wavExports = 0, pastes = 0, copies = 0;
     {
         AudioThread audio(p);
         const auto start = std::chrono::steady_clock::now();
@@ -186,9 +200,13 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
                     setParameter(p, "drive", static_cast<float>(i % 10) / 10.0f);
                     p.postCommand(vlk::Command::make(
                         i % 16 < 8 ? vlk::CommandKind::DiceAcid : vlk::CommandKind::NewSound, i % 4));
+                    pastes += p.applyGrooveCode(codes[i / 8 % 2]).applied ? 1 : 0;
                     break;
                 default:
                     p.setKeysTranspose(i % 16 == 7);
+                    copies += p.grooveCode().startsWith("VLK1-") ? 1 : 0;
+                    if (i % 16 == 15)
+                        p.postCommand(vlk::Command::make(vlk::CommandKind::Undo));
                     break;
             }
             runMessageLoop(33); // the timers tick, as the window's does
@@ -205,6 +223,8 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
     EXPECT_GT(imports, 4);
     EXPECT_GT(midiExports, 4);
     EXPECT_EQ(wavExports, 2);
+    EXPECT_GT(pastes, 4);
+    EXPECT_GT(copies, 4);
 
     // Whatever happened before, a restore made once everything is still
     // brings back exactly what was saved.

@@ -217,14 +217,21 @@ TEST(RenderDocs, HelpAndManualDescribeEveryOption)
         EXPECT_LE(line.length(), 80) << line;
 }
 
-TEST(RenderDocs, ManualHasNoFormattingErrors)
+TEST(RenderDocs, ManualPagesHaveNoFormattingErrors)
 {
     if (! juce::File("/usr/bin/groff").existsAsFile())
         GTEST_SKIP() << "groff is not installed";
-    juce::ChildProcess groff;
-    ASSERT_TRUE(groff.start(juce::StringArray { "/usr/bin/groff", "-t", "-man", "-ww", "-z",
-                                                juce::String(VELKOR_SOURCE_DIR) + "/resources/man/velkor-render.1" }));
-    const auto warnings = groff.readAllProcessOutput();
-    EXPECT_EQ(groff.getExitCode(), 0u);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings;
+    const auto pages =
+        juce::File(VELKOR_SOURCE_DIR).getChildFile("resources/man").findChildFiles(juce::File::findFiles, false, "*.1");
+    // The stand-alone application's page and velkor-render's.
+    EXPECT_GE(pages.size(), 2);
+    for (const auto& page : pages)
+    {
+        juce::ChildProcess groff;
+        ASSERT_TRUE(
+            groff.start(juce::StringArray { "/usr/bin/groff", "-t", "-man", "-ww", "-z", page.getFullPathName() }));
+        const auto warnings = groff.readAllProcessOutput();
+        EXPECT_EQ(groff.getExitCode(), 0u) << page.getFileName();
+        EXPECT_TRUE(warnings.isEmpty()) << page.getFileName() << ": " << warnings;
+    }
 }

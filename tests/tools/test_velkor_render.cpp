@@ -3,6 +3,7 @@
 #include "ExportSupport.h"
 #include "RenderOptions.h"
 #include "ProcessorDriver.h"
+#include "ProcessorState.h"
 #include "ToolRunner.h"
 #include "WavSupport.h"
 #include "plugin/ParamTable.h"
@@ -23,6 +24,16 @@ VlkProcessor::WavLoopOptions loopReady()
     VlkProcessor::WavLoopOptions options;
     options.loopMarkers = true;
     return options;
+}
+
+// Factory program 0 as loaded, as COPY CODE gives it.
+const juce::String kProgramZeroCode = "VLK1-GGAOAEiAmAIC4QEAaQUA2QSAmIEg27keWg";
+
+juce::var jsonOf(const juce::String& line)
+{
+    const auto parsed = juce::JSON::parse(line);
+    EXPECT_TRUE(parsed.isObject()) << line;
+    return parsed;
 }
 
 } // namespace
@@ -141,6 +152,19 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--program", "0", "--wav", "-", "--midi", "-" }, "only one of --wav and --midi" },
         { { "--program", "0", "--wav", "-", "--stems" }, "--stems names its files" },
         { { "--program", "0", "--midi", "-", "--json" }, "--json prints on standard output" },
+        { { "--program", "0", "--midi", "-", "--print-code" }, "--print-code prints on standard output" },
+        // groove codes
+        { { "--code", kProgramZeroCode.substring(0, 20), "--wav", wav }, "bad --code: the code is cut short" },
+        { { "--code", "my groove", "--wav", wav }, "bad --code: this is not a Velkor groove code" },
+        { { "--code", "VLK2-" + kProgramZeroCode.substring(5), "--wav", wav }, "made by a newer version" },
+        { { "--code", kProgramZeroCode.replaceSection(9, 1, "Q"), "--wav", wav }, "altered or mistyped" },
+        { { "--code", kProgramZeroCode, "--program", "0", "--wav", wav }, "not more than one" },
+        { { "--code", kProgramZeroCode, "--style-a", "ACID", "--wav", wav }, "not more than one" },
+        { { "--code", kProgramZeroCode, "--seed", "3", "--wav", wav }, "takes no --seed" },
+        { { "--code", kProgramZeroCode, "--seeds", "1..2", "--out-dir", pack }, "takes no --seed" },
+        { { "--code", kProgramZeroCode, "--key", "C", "--wav", wav }, "takes no --seed, --seeds, --key or --feel" },
+        { { "--code", kProgramZeroCode }, "nothing to write" },
+        { { "--program", "0", "--wav", wav, "--print-code=yes" }, "--print-code takes no value" },
     };
 
     for (const auto& c : cases)
@@ -465,4 +489,80 @@ TEST(VelkorRender, TheReadmesExamplesWorkAsWritten)
             EXPECT_GT(scratch.file(command.fromLastOccurrenceOf(" > ", false, false).trim()).getSize(), 0);
         }
     }
+}
+
+TEST(VelkorRender, ACodeRendersTheLoopItWasCopiedFrom)
+{
+    ScratchFolder scratch;
+    const auto program =
+        runTool({ "--program", "27", "--print-code", "--wav", scratch.file("a.wav").getFullPathName() });
+    ASSERT_EQ(program.exitCode, 0) << program.output;
+    const auto printed = linesOf(program.out);
+    ASSERT_EQ(printed.size(), 1) << program.out;
+    const auto code = printed[0];
+    EXPECT_TRUE(code.startsWith("VLK1-") && code.length() < 80) << code;
+
+    const auto fromCode = runTool({ "--code", code, "--json", "--wav", scratch.file("b.wav").getFullPathName() });
+    ASSERT_EQ(fromCode.exitCode, 0) << fromCode.output;
+    EXPECT_TRUE(sameFileBytes(scratch.file("a.wav"), scratch.file("b.wav")));
+    const auto lines = linesOf(fromCode.out);
+    ASSERT_EQ(lines.size(), 1);
+    const auto summary = jsonOf(lines[0]);
+    EXPECT_EQ(summary["code"].toString(), code);
+    EXPECT_TRUE(summary["program"].isVoid());
+
+    // A pattern edited by hand travels whole and renders as the processor plays it.
+    VlkProcessor processor;
+    vlktest::prepare(processor);
+    processor.setCurrentProgram(14);
+    vlktest::render(processor, 1024, 512);
+    vlktest::runMessageLoop(300);
+    processor.postCommand(vlk::Command::make(vlk::CommandKind::EditStep, 3, 9, 5));
+    vlktest::setParameter(processor, "echoWow", 0.77f);
+    vlktest::render(processor, 1024, 512);
+    ASSERT_TRUE(processor.writeWavLoopTo(scratch.file("c.wav"), loopReady()));
+    const auto edited = processor.grooveCode();
+    ASSERT_GT(edited.length(), 100) << edited;
+
+    const auto fromEdited = runTool(
+        { "--code", "Here it is: " + edited + ".", "--print-code", "--wav", scratch.file("d.wav").getFullPathName() });
+    ASSERT_EQ(fromEdited.exitCode, 0) << fromEdited.output;
+    EXPECT_TRUE(sameFileBytes(scratch.file("c.wav"), scratch.file("d.wav")));
+    EXPECT_EQ(fromEdited.out.trim(), edited);
+}
+
+TEST(VelkorRender, EveryLoopOfAPackCarriesTheCodeThatRendersIt)
+{
+    ScratchFolder scratch;
+    const auto dir = scratch.file("pack").getFullPathName();
+    const auto pack = runTool({ "--program", "3", "--seeds", "4..5", "--out-dir", dir, "--jobs", "2", "--json" });
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    const auto lines = linesOf(pack.out);
+    ASSERT_EQ(lines.size(), 2) << pack.out;
+
+    juce::StringArray codes;
+    for (const auto& line : lines)
+    {
+        const auto code = jsonOf(line)["code"].toString();
+        EXPECT_TRUE(code.startsWith("VLK1-") && code.length() < 80) << code;
+        codes.add(code);
+    }
+    EXPECT_NE(codes[0], codes[1]);
+
+    const auto again = runTool({ "--code", codes[1], "--wav", scratch.file("five.wav").getFullPathName() });
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const auto files = scratch.file("pack").findChildFiles(juce::File::findFiles, false, "*_s5.wav");
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(sameFileBytes(files[0], scratch.file("five.wav")));
+
+    // --print-code gives the same codes, one line each, in seed order, for
+    // loops rendered now and loops the manifest vouches for alike.
+    const auto printed =
+        runTool({ "--program", "3", "--seeds", "4..6", "--out-dir", dir, "--skip-existing", "--print-code" });
+    ASSERT_EQ(printed.exitCode, 0) << printed.output;
+    const auto printedCodes = linesOf(printed.out);
+    ASSERT_EQ(printedCodes.size(), 3) << printed.out;
+    EXPECT_EQ(printedCodes[0], codes[0]);
+    EXPECT_EQ(printedCodes[1], codes[1]);
+    EXPECT_TRUE(printedCodes[2].startsWith("VLK1-"));
 }

@@ -69,7 +69,8 @@ Usage:
   velkor-render WHAT [options] --seeds A..B --out-dir DIR a loop pack
   velkor-render --list [--json] | --help | --version
 WHAT is --program N|NAME, or
-        --style-a NAME [--style-b NAME] [--fusion F] [--chaos F].
+        --style-a NAME [--style-b NAME] [--fusion F] [--chaos F], or
+        --code CODE.
 Either --wav or --midi is enough; give both for both files.
 
 What to render:
@@ -98,11 +99,11 @@ time left, on one line rewritten in a terminal, one line per loop otherwise.
 A single render prints one line about its loop when standard error is a
 terminal.
 
-Exit status: 0 when every file was written; 2 for a bad argument (a one-line
-error names it; nothing is written); 1 when a file could not be written (the
-error says why) or the settings did not settle. Files are written through a
-temporary file, so an existing file is replaced only by a complete new one,
-and keeps its permissions.
+Exit status: 0 when every file was written; 2 for a bad argument, a groove code
+that cannot be read included (a one-line error names it; nothing is written);
+1 when a file could not be written (the error says why) or the settings did not
+settle. Files are written through a temporary file, so an existing file is
+replaced only by a complete new one, and keeps its permissions.
 
 The manual: man velkor-render.
 )";

@@ -38,6 +38,7 @@ void describe(LoopResult& result, VlkProcessor& processor, const RenderOptions& 
     result.fusion = processor.parameterValue(vlk::paramIndex("fusion"));
     result.chaos = processor.parameterValue(vlk::paramIndex("chaos"));
 
+    result.code = processor.grooveCode();
     result.bpm = renderTempo(processor, options);
     result.steps = vlkexport::loopSteps(processor.takeExportSnapshot().pattern);
     if (options.writesWav())

@@ -35,6 +35,7 @@ struct LoopResult
     int steps = 0;             // loop length in sixteenth notes
     double seconds = 0.0;      // length of the WAV (all its loops), or of one loop of the MIDI file
     std::optional<float> peak; // the mix's peak level, 1 = full scale; none without a rendered WAV
+    juce::String code;         // the groove code of what was rendered
 };
 
 // Renders the loop of a single render (`packSeed` empty: --wav and --midi)

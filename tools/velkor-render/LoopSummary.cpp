@@ -61,6 +61,7 @@ const SummaryField kSummaryFields[] = {
     { "bits", [](R r, O o) { return hasWav(r) ? juce::var(bitsPerSample(o.wavBits())) : juce::var(); } },
     { "sampleFormat", [](R r, O o) { return hasWav(r) ? juce::var(bitDepthName(o.wavBits())) : juce::var(); } },
     { "peakDbfs", [](R r, O) { return peakDbfs(r) ? rounded(*peakDbfs(r), 0.01) : juce::var(); } },
+    { "code", [](R r, O) { return juce::var(r.code); } },
 };
 
 juce::var path(const std::optional<juce::File>& file)

@@ -6,6 +6,7 @@
 #include "engine/Styles.h"
 #include "plugin/ParamTable.h"
 #include "plugin/Presets.h"
+#include "plugin/code/GrooveCode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,6 +77,16 @@ juce::String applyUnit(const char* option, std::optional<float>& target, const j
     if (! n || *n < 0.0 || *n > 1.0)
         return bad(option, v) + "accepted values are numbers from 0 to 1";
     target = static_cast<float>(*n);
+    return {};
+}
+
+juce::String applyCode(RenderOptions& o, const juce::String& v)
+{
+    vlk::code::Groove groove;
+    const auto problem = vlk::code::decode(v.toStdString(), groove);
+    if (problem != vlk::code::Problem::None)
+        return "bad --code: " + juce::String(vlk::code::describe(problem));
+    o.code = v;
     return {};
 }
 
@@ -334,6 +345,11 @@ const std::vector<OptionSpec>& optionTable()
         // what to render
         { "--program", "N|NAME", G::What, "load factory program N (0..42) or by its name, as a host would (see --list)",
           applyProgram },
+        { "--code", "CODE", G::What,
+          "play the groove of a groove code (VLK1-..., from COPY CODE in the window, "
+          "--print-code or --json): its pattern and every parameter, as PASTE CODE "
+          "plays it; --set still applies, --seed, --seeds, --key and --feel do not",
+          applyCode },
         { "--style-a", "NAME", G::What, "style A by name, short tag or index (see --list)",
           [](RenderOptions& o, const juce::String& v) { return applyStyle("--style-a", o.styleA, v); } },
         { "--style-b", "NAME", G::What, "style B (default: the same as style A)",
@@ -413,6 +429,10 @@ const std::vector<OptionSpec>& optionTable()
           "print one JSON object per loop on standard output (see the manual); "
           "with --list, the list as one JSON object",
           setFlag<&RenderOptions::json> },
+        { "--print-code", nullptr, G::How,
+          "print each loop's groove code on standard output, one line per loop, for "
+          "PASTE CODE in the plug-in (with --json the code is in each JSON line instead)",
+          setFlag<&RenderOptions::printCode> },
         { "--worker", nullptr, G::How, "", setFlag<&RenderOptions::worker>, false, true },
         // other
         { "--list", nullptr, G::Other, "print the programs, styles, feels, keys and every parameter", applyList },

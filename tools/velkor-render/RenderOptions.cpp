@@ -214,8 +214,12 @@ juce::String checkCombination(RenderOptions& o)
     const bool styleMode = o.styleA || o.styleB || o.fusion || o.chaos;
     if (o.program && styleMode)
         return programFixes(o);
-    if (! o.program && ! o.styleA)
-        return "nothing to render: give --program N or --style-a NAME (see --list)";
+    if (o.code && (o.program || styleMode))
+        return "give either --code CODE or --program N or --style-a NAME, not more than one";
+    if (o.code && (o.seed || o.seeds || o.key || o.feel))
+        return "--code plays the code's own groove; it takes no --seed, --seeds, --key or --feel (--set still applies)";
+    if (! o.program && ! o.styleA && ! o.code)
+        return "nothing to render: give --program N, --style-a NAME or --code CODE (see --list)";
     if (o.seeds && o.seed)
         return "give either --seed S or --seeds A..B, not both";
     if (o.seeds && (o.wav || o.midi))
@@ -252,6 +256,8 @@ juce::String checkCombination(RenderOptions& o)
             return "--stems names its files after the WAV's; give --wav a file name, not -";
         if (o.json)
             return "--json prints on standard output, where - sends the file; give the file a name";
+        if (o.printCode)
+            return "--print-code prints on standard output, where - sends the file; give the file a name";
         if (::isatty(STDOUT_FILENO) != 0)
             return "- writes the file to standard output, which is a terminal; redirect it (> loop.wav) or pipe it";
     }

@@ -51,8 +51,10 @@ struct RenderOptions
     };
     Action action = Action::Render;
 
-    // What to render: a factory program, or two styles with fusion and chaos.
+    // What to render: a factory program, two styles with fusion and chaos,
+    // or a groove code (checked here, read again by the render).
     std::optional<int> program;
+    std::optional<juce::String> code;
     std::optional<int> styleA, styleB;
     std::optional<float> fusion, chaos;
     std::optional<int> seed;
@@ -84,6 +86,7 @@ struct RenderOptions
     std::optional<Shard> shard;
     bool quiet = false;
     bool json = false;
+    bool printCode = false; // each loop's groove code on standard output (in the JSON line with --json)
     bool skipExisting = false;
     bool yes = false;
     bool worker = false; // a pack's worker process: one seed, reported to the parent

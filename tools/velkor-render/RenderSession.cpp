@@ -87,7 +87,14 @@ std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options
     if (options.key)
         processor->setParameterNotifying("key", static_cast<float>(*options.key));
 
-    if (options.program)
+    if (options.code)
+    {
+        // The code was read once when the options were checked; it sets every
+        // parameter, so --set follows it.
+        if (! processor->applyGrooveCode(*options.code).applied)
+            return nullptr;
+    }
+    else if (options.program)
     {
         processor->setCurrentProgram(*options.program);
     }
@@ -108,7 +115,7 @@ std::unique_ptr<VlkProcessor> makeRenderedProcessor(const RenderOptions& options
 
     // A program posts its own seeded summon; a seed given here follows it and
     // wins, as a SUMMON pressed right after loading would.
-    if (seed || ! options.program)
+    if (! options.code && (seed || ! options.program))
         processor->postCommand(vlk::Command::make(vlk::CommandKind::Summon, seed.value_or(0)));
 
     if (! settle(*processor, settleTimeoutMs))

@@ -229,10 +229,13 @@ private:
 
     void printSummary(const juce::var& summary)
     {
-        if (! options.json)
+        if (! options.json && ! options.printCode)
             return;
         progress.clearForOutput();
-        printJson(summary);
+        if (options.json)
+            printJson(summary);
+        else
+            std::cout << summary["code"].toString() << std::endl;
     }
 
     const RenderOptions& options;
@@ -303,6 +306,8 @@ int renderSingle(const RenderOptions& given)
                    + " sets the Feel parameter, which does not change its notes");
     if (options.json)
         printJson(loopSummary(result, options));
+    else if (options.printCode)
+        std::cout << result.code << std::endl;
     if (! options.quiet && ::isatty(STDERR_FILENO) != 0)
         printError(loopSummaryLine(result, options));
     return kExitOk;

@@ -104,6 +104,24 @@ const Texts kTexts = {
     // the stand-alone application
     { "No audio device is available. Click here to choose one (Options > Audio/MIDI Settings).",
       "No hay ningún dispositivo de audio. Haz clic aquí para elegir uno (Options > Audio/MIDI Settings)." },
+    // groove codes
+    { "COPY CODE", "COPIAR CÓDIGO" },
+    { "PASTE CODE", "PEGAR CÓDIGO" },
+    { "Copy this whole groove as a short code to paste anywhere",
+      "Copia este groove entero como un código corto para pegarlo donde quieras" },
+    { "Play the groove of a code you copied (UNDO takes it back)",
+      "Toca el groove de un código que copiaste (DESHACER lo quita)" },
+    { "CODE COPIED", "CÓDIGO COPIADO" },
+    { "GROOVE PASTED", "GROOVE PEGADO" },
+    { "BUSY: PASTE AGAIN", "OCUPADO: PEGA OTRA VEZ" },
+    { { "NOTHING TO PASTE", "NADA QUE PEGAR" },
+      { "NOT A VELKOR CODE", "NO ES UN CÓDIGO DE VELKOR" },
+      { "CODE FROM A NEWER VELKOR", "CÓDIGO DE UN VELKOR MÁS NUEVO" },
+      { "CODE TOO LONG", "CÓDIGO DEMASIADO LARGO" },
+      { "CODE HAS A WRONG CHARACTER", "EL CÓDIGO TIENE UN CARÁCTER ERRÓNEO" },
+      { "CODE CUT SHORT: ITS END IS MISSING", "CÓDIGO CORTADO: LE FALTA EL FINAL" },
+      { "CODE ALTERED OR MISTYPED", "CÓDIGO ALTERADO O MAL COPIADO" },
+      { "CODE DAMAGED", "CÓDIGO DAÑADO" } },
 };
 // clang-format on
 
@@ -152,7 +170,9 @@ const std::vector<const Pair*>& allPairs()
         t.helpTitle, t.manualButton, t.sourceButton, t.helpDonateButton, t.helpClose, t.helpNote, t.helpNames,
         t.helpLines,
         // the stand-alone application
-        t.noAudioDevice);
+        t.noAudioDevice,
+        // groove codes
+        t.copyCode, t.pasteCode, t.copyCodeTip, t.pasteCodeTip, t.codeCopied, t.codePasted, t.codeBusy, t.codeProblems);
     return list;
 }
 

@@ -26,6 +26,9 @@ struct Pair
 constexpr int kNumMelodyShapes = 8;
 constexpr int kNumBanks = 8;
 constexpr int kNumHelpRows = 8;
+// What can be wrong with a pasted groove code, in the order of
+// vlk::code::Problem after None.
+constexpr int kNumCodeProblems = 8;
 
 struct Texts
 {
@@ -52,6 +55,11 @@ struct Texts
     Pair helpLines[kNumHelpRows];
     // the stand-alone application
     Pair noAudioDevice;
+    // groove codes: the two footer buttons, their tooltips, and what the
+    // status line says after each
+    Pair copyCode, pasteCode, copyCodeTip, pasteCodeTip;
+    Pair codeCopied, codePasted, codeBusy;
+    Pair codeProblems[kNumCodeProblems];
 };
 
 extern const Texts kTexts;

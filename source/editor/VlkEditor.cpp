@@ -34,6 +34,9 @@ VlkEditor::VlkEditor(VlkProcessor& p)
       bank(p.parameters, content), processor(p), tooltips(this, 700)
 {
     ++live;
+    // With the host stopped and not processing, the window still opens on the
+    // pattern and the engine's state as they are.
+    processor.runEngineWhileAudioIdle();
     setLookAndFeel(&lookAndFeel);
     content.editor = this;
     addAndMakeVisible(content);

@@ -16,6 +16,7 @@
 #include "editor/views/GridView.h"
 #include "editor/views/PadView.h"
 #include "editor/widgets/DragMidiButton.h"
+#include "editor/widgets/Knob.h"
 #include "editor/widgets/KnobBank.h"
 #include "editor/widgets/SceneRow.h"
 #include "core/Pattern.h"
@@ -102,7 +103,7 @@ public:
     DragMidiButton dragMidi, dragWav;
 
     juce::ComboBox styleA, styleB, feel, key;
-    juce::Slider fusion, chaos;
+    vlkui::Knob fusion, chaos;
     juce::TextButton summon, diceDrums, diceAcid, diceMelody, newSound, diceAll;
     juce::ComboBox melodyShape;
     juce::TextButton makeMelody;

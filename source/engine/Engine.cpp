@@ -39,14 +39,30 @@ bool Engine::post(const Command& c) noexcept
 
 void Engine::drainCommands() noexcept
 {
-    if (fifoRead.load() != fifoWrite.load())
+    const std::int32_t end = commandsToRun >= 0 ? commandsToRun : fifoWrite.load();
+    commandsToRun = -1;
+    if (fifoRead.load() != end)
         commandsRan = true;
-    for (std::int32_t r = fifoRead.load(); r != fifoWrite.load(); r = fifoRead.load())
+    for (std::int32_t r = fifoRead.load(); r != end; r = fifoRead.load())
     {
         const Command c = commandFifo[r];
         fifoRead.exchange((r + 1) % kFifoSize);
         exec(c);
     }
+}
+
+void Engine::summonFirstPattern() noexcept
+{
+    if (! summonedOnce)
+    {
+        summonNow();
+        summonedOnce = true;
+    }
+}
+
+void Engine::publishView() noexcept
+{
+    publishDisplay(0, true);
 }
 
 void Engine::prepare(float rate)
@@ -56,12 +72,7 @@ void Engine::prepare(float rate)
     bass.prepare(rate);
     lead.prepare(rate);
     bus.prepare(rate);
-
-    if (! summonedOnce)
-    {
-        summonNow();
-        summonedOnce = true;
-    }
+    summonFirstPattern();
 }
 
 namespace
@@ -81,6 +92,15 @@ float tempoInUse(double hostBpm, float patternBpm) noexcept
     return static_cast<float>(std::min(t, 999.0));
 }
 } // namespace
+
+void Engine::runPendingWork(double hostBpm) noexcept
+{
+    applySwitches();
+    summonFirstPattern();
+    drainCommands();
+    bpm = tempoInUse(hostBpm, pattern.bpm);
+    publishView();
+}
 
 void Engine::process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats,
                      double hostBpm) noexcept
@@ -150,7 +170,7 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
 
     peak.exchange(blockPeak);
     publishEnergy(p, blockPeak);
-    publishDisplay(numSamples);
+    publishDisplay(numSamples, false);
 }
 
 double Engine::nextClockBeat(double position) const noexcept
@@ -257,7 +277,7 @@ void Engine::applySwitches() noexcept
         params.keysTranspose = keys != 0;
 }
 
-void Engine::publishDisplay(int numSamples) noexcept
+void Engine::publishDisplay(int numSamples, bool patternNow) noexcept
 {
     Display::Snapshot s;
     s.message = message.load();
@@ -281,7 +301,7 @@ void Engine::publishDisplay(int numSamples) noexcept
     samplesSincePatternPublish += numSamples > 0 ? numSamples : 0;
     // A block that ran commands publishes at once, so the window shows an
     // edit, a dice roll or an undo on its next frame.
-    if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan)
+    if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan || patternNow)
     {
         display.publishPattern(pattern);
         // The energy's count of notes follows the same copy, not a scan every block.

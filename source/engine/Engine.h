@@ -3,10 +3,11 @@
 // the step clock, the pads and every voice. One per processor (and one, built
 // for a moment, per audio-loop export).
 //
-// Threads: the audio thread owns everything here. The message thread posts
-// commands through the ring, reads the atomic display fields, and copies the
-// pattern data only while the audio callback cannot run (the processor's
-// callback lock or suspended processing).
+// Threads: the thread that runs the engine owns everything here: the audio
+// thread, or the message thread while the processor holds the engine in its
+// place (no audio runs, or a dropped file's swap). The message thread posts
+// commands through the ring, reads the display, and copies the pattern data
+// only while the audio callback cannot run the engine.
 
 #include "engine/Display.h"
 #include "engine/Gen.h"
@@ -70,6 +71,18 @@ public:
 
     // ---- audio thread (or the thread that drives a private engine) ------
     void prepare(float rate);
+    // The commands posted so far are the ones the next process() runs; later
+    // ones wait for the block after. The processor marks them before it reads
+    // the host parameters into params, so a command runs with every parameter
+    // its poster set before posting it. Without a mark, process() runs all.
+    void markCommandsToRun() noexcept { commandsToRun = fifoWrite.load(std::memory_order_acquire); }
+    // What process() does before it renders, without rendering: the editor's
+    // switches, the first pattern if none was made yet, the waiting commands
+    // and the tempo in use (the host's last, else the pattern's); then
+    // publishes the display. For the processor while no audio runs.
+    void runPendingWork(double hostBpm) noexcept;
+    // Publishes the display now, pattern included.
+    void publishView() noexcept;
     void process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats,
                  double hostBpm) noexcept;
     void exec(const Command& c) noexcept;
@@ -184,6 +197,7 @@ public:
     bool patternPublished = false;
     std::int32_t gatedSteps = 0; // notes in the first 16 steps of the tracks, counted when the pattern is published
     bool commandsRan = false;
+    std::int32_t commandsToRun = -1; // the ring's write index marked for the next block; -1 none
     static constexpr std::int32_t kPatternPublishInterval = 256;
 
     // Renders with the library's maths in every voice and effect instead of the
@@ -207,6 +221,7 @@ public:
 
 private:
     void drainCommands() noexcept;
+    void summonFirstPattern() noexcept;
     void pushHistory(std::int32_t ticket = 0) noexcept;
     void pasteGroove(std::int32_t ticket) noexcept;
     void setMessage(const char* text) noexcept { message.exchange(text); }
@@ -238,7 +253,7 @@ private:
     Step fillStep(int u) const noexcept;
     Step buildStep(int u) const noexcept;
     void publishEnergy(bool wasRunning, float blockPeak) noexcept;
-    void publishDisplay(int numSamples) noexcept;
+    void publishDisplay(int numSamples, bool patternNow) noexcept;
 
     // The voices and the bus render in runs between the step clock's events.
     double nextClockBeat(double position) const noexcept;

@@ -15,9 +15,11 @@
 // thread plays and the timer runs. The engine's pattern data is copied under
 // the processor's callback lock, which every plug-in wrapper holds around
 // processBlock: a saved block never holds a half-updated pattern and a block
-// never renders a half-restored one. The request lock orders a save or a
-// restore with the timer's tick and program loads, so neither sees the other
-// half done. Encoding and decoding happen outside both locks.
+// never renders a half-restored one; a restore also holds the engine gate,
+// which the message thread holds whenever it runs the engine in the audio
+// thread's place. The request lock orders a save or a restore with the
+// timer's tick, program loads and that work, so neither sees the other half
+// done. Encoding and decoding happen outside both locks.
 
 #include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
@@ -337,6 +339,7 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     {
         const juce::ScopedLock sl(getCallbackLock());
+        const vlk::EngineGate::MessageHold hold(engineGate);
         if (hasPattern)
         {
             std::memcpy(&engine.pattern, &restored->pattern, vlk::kPatternBytes);
@@ -360,6 +363,9 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
         // summon would throw the restored pattern away.
         engine.discardPendingCommands();
         engine.pasteHandOver.discard();
+
+        // The window shows the restored pattern at once, audio or not.
+        engine.publishView();
     }
     // Undoing a paste made before the restore leaves the restored parameters alone.
     forgetPastes();

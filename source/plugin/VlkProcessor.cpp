@@ -1,5 +1,7 @@
 #include "plugin/VlkProcessor.h"
 
+#include <chrono>
+
 using vlk::kNumParams;
 using vlk::kParams;
 using vlk::ParamKind;
@@ -99,35 +101,104 @@ void VlkProcessor::applyParameters() noexcept
     ++parameterApplyCount;
 }
 
+void VlkProcessor::applyBlockPreamble() noexcept
+{
+    if (paramChanges.load(std::memory_order_acquire) != appliedParamChanges)
+        applyParameters();
+    engine.params.acid.acidCut = juce::jmin(hostAcidCut + modWheel * 0.6f, 1.0f);
+    engine.params.lead.bend = engine.bend;
+    engine.applySwitches();
+}
+
 void VlkProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
     // A host may restore state on another thread while it prepares; the
     // restore copies the pattern under this lock, and the first preparation
     // must see either none of it or all of it.
     const juce::ScopedLock sl(getCallbackLock());
+    const vlk::EngineGate::MessageHold hold(engineGate);
     applyParameters();
     // The mono path renders the right channel into this; sized here so the
     // audio thread never allocates.
     monoScratch.assign(static_cast<size_t>(juce::jmax(maximumBlockSize, 4096)), 0.0f);
     engine.prepare(static_cast<float>(sampleRate));
+    // The window shows the first pattern before any block runs.
+    engine.publishView();
+}
+
+void VlkProcessor::releaseResources()
+{
+    lastBlockStartNs = 0;
+    // The notes that sound end at the next block (a host may stop calling
+    // blocks for a while, or prepare anew).
+    midiOut.endAllAtNextBlock();
+}
+
+namespace
+{
+std::int64_t steadyNanos() noexcept
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return juce::jmax<std::int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+// Longer than any pause between the blocks of a running host.
+constexpr std::int64_t kAudioIdleAfterNs = 1000000000;
+} // namespace
+
+void VlkProcessor::noteBlockStart(int numSamples) noexcept
+{
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    lastBlockLengthNs.store(static_cast<std::int64_t>(juce::jmax(0, numSamples) / rate * 1.0e9),
+                            std::memory_order_relaxed);
+    lastBlockStartNs.store(steadyNanos(), std::memory_order_relaxed);
+}
+
+bool VlkProcessor::audioIsRunning() const noexcept
+{
+    const std::int64_t last = lastBlockStartNs.load(std::memory_order_relaxed);
+    if (last == 0)
+        return false;
+    const std::int64_t window = juce::jmax(kAudioIdleAfterNs, 4 * lastBlockLengthNs.load(std::memory_order_relaxed));
+    return steadyNanos() - last < window;
+}
+
+bool VlkProcessor::runEngineWhileAudioIdle()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread() || isNonRealtime() || audioIsRunning())
+        return false;
+    const juce::ScopedLock requests(requestLock);
+    // Should a block begin after all, it comes out silent for the moment this takes.
+    const vlk::EngineGate::MessageHold hold(engineGate);
+    applyBlockPreamble();
+    engine.runPendingWork(hostBpm.load());
+    return true;
 }
 
 void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (isSuspended())
+    // The host is calling blocks, even a suspended or silent one: the engine's
+    // work is the audio thread's.
+    noteBlockStart(buffer.getNumSamples());
+
+    // The message thread may hold the engine for a moment (a dropped file's
+    // swap, or the work of an audio thread that was not running): the block
+    // is silent then, rather than wait.
+    const vlk::EngineGate::AudioHold hold(engineGate);
+    if (isSuspended() || ! hold.entered())
     {
         buffer.clear();
         midi.clear();
         return;
     }
 
-    if (paramChanges.load(std::memory_order_acquire) != appliedParamChanges)
-        applyParameters();
-    engine.params.acid.acidCut = juce::jmin(hostAcidCut + modWheel * 0.6f, 1.0f);
-    engine.params.lead.bend = engine.bend;
-    engine.applySwitches();
+    // Taken before the parameters are read: each command then runs with every
+    // parameter its poster set before posting it (a program's seeded summon
+    // with the program's styles).
+    engine.markCommandsToRun();
+    applyBlockPreamble();
 
     // What comes in is played, never passed on: the buffer then carries only
     // the notes Velkor plays.

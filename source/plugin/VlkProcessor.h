@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "plugin/Edition.h"
+#include "plugin/EngineGate.h"
 #include "plugin/MidiOutput.h"
 #include "plugin/ParamTable.h"
 #include "plugin/code/GrooveCode.h"
@@ -28,9 +29,7 @@ public:
 
     // ---- audio ----------------------------------------------------------
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-    // The notes that sound end at the next block (a host may stop calling
-    // blocks for a while, or prepare anew).
-    void releaseResources() override { midiOut.endAllAtNextBlock(); }
+    void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // Bypassed: silence, the notes that sound end, and nothing comes through.
@@ -95,7 +94,9 @@ public:
     // the MIDI output gives it; `tempo` as above.
     juce::Result writeMidiTracksTo(const juce::File& target, double tempo = 0.0);
 
-    // A consistent copy of what the exports read, taken under the callback lock.
+    // A consistent copy of what the exports read: the host parameters and the
+    // pattern the window shows. Neither waits for the audio thread nor makes
+    // it wait.
     struct ExportSnapshot
     {
         vlk::Params params;
@@ -103,6 +104,19 @@ public:
         double hostBpm = 0.0;
     };
     ExportSnapshot takeExportSnapshot();
+
+    // ---- the engine while no audio runs -----------------------------------
+    // True while audio blocks come in, as far as another thread can tell: a
+    // block began within the last second (or four block lengths, when blocks
+    // are longer). False before the first block and after releaseResources.
+    bool audioIsRunning() const noexcept;
+    // When no audio runs, does on this (the message) thread what the next
+    // block would do before it renders (the first pattern, the waiting
+    // commands) and publishes the window's view of the engine, so a host that
+    // does not process while stopped still shows the pattern and every edit.
+    // Returns false, doing nothing, while audio runs, off the message thread
+    // and in an offline render.
+    bool runEngineWhileAudioIdle();
 
     // ---- groove codes (message thread) -----------------------------------
     // The code of the groove playing now: the pattern and every parameter.
@@ -177,7 +191,13 @@ public:
     int nextPasted = 0;
     int lastPasteTicket = 0;
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
-    float modWheel = 0.0f; // audio thread only
+    float modWheel = 0.0f; // the thread that holds the engine gate
+    // Who runs the engine now: the audio callback, or the message thread in its place.
+    vlk::EngineGate engineGate;
+    // When the last block began and how long it lasts, in nanoseconds of the
+    // steady clock; 0 for no block since construction or releaseResources.
+    std::atomic<std::int64_t> lastBlockStartNs { 0 };
+    std::atomic<std::int64_t> lastBlockLengthNs { 0 };
 
 private:
     // Any thread that changes a host parameter bumps paramChanges; the next
@@ -185,6 +205,10 @@ private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
     static BusesProperties busesOf(const vlk::Edition& edition);
     void applyParameters() noexcept;
+    // The host parameters, the mod wheel, pitch bend and the window's switches
+    // into the engine, as every block does before it renders.
+    void applyBlockPreamble() noexcept;
+    void noteBlockStart(int numSamples) noexcept;
     void loadProgram(int index);
     int nextProgramGeneration() noexcept;
     void applyProgramList(int index);

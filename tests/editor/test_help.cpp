@@ -134,7 +134,8 @@ TEST_F(EditorHelp, TheManualIsWrittenOnceAndOpenedFromTheUsersFolder)
     file.replaceWithText("broken");
     EXPECT_EQ(links::writeManual(false), file);
     EXPECT_EQ(file.loadFileAsString(), page);
-    EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
+    for (const auto& left : file.getParentDirectory().findChildFiles(juce::File::findFiles, false))
+        EXPECT_TRUE(left == links::manualFile(false) || left == links::manualFile(true)) << left.getFullPathName();
 
     // In Spanish the Spanish page opens.
     lang::use(true);

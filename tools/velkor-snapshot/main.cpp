@@ -1,9 +1,9 @@
 // velkor-snapshot DIR [--program N]: draws the plug-in window to PNG files in
-// DIR, in English and Spanish at 1200 x 760, 720 x 456 and 2400 x 1520, and
-// with the quick guide or the MIDI OUT panel open, the window of the MIDI
-// edition, and the three live views (grid, pads, eye) at
-// scale 1 and 2 while the program is stopped, playing and pushed hard, so the
-// look can be checked by eye. Needs a display (for example under xvfb-run -a).
+// DIR, in English and Spanish at 1200 x 760, 720 x 456 and 2400 x 1520, with
+// the quick guide, the program menu or the MIDI OUT panel open, the window of
+// the MIDI edition, and the three live views (grid, pads, eye) at scale 1 and
+// 2 while the program is stopped, playing and pushed hard, so the look can be
+// checked by eye. Needs a display (for example under xvfb-run -a).
 
 #include "EditorSnapshot.h"
 
@@ -65,9 +65,10 @@ int main(int argc, char** argv)
     vlksnap::playBlocks(processor, 40);
 
     const vlksnap::Shot shots[] = {
-        { 1200, 760, false, false }, { 720, 456, false, false }, { 2400, 1520, false, false },
-        { 1200, 760, true, false },  { 720, 456, true, false },  { 2400, 1520, true, false },
-        { 1200, 760, false, true },  { 1200, 760, true, true },  { 720, 456, true, true },
+        { 1200, 760, false, false },       { 720, 456, false, false },      { 2400, 1520, false, false },
+        { 1200, 760, true, false },        { 720, 456, true, false },       { 2400, 1520, true, false },
+        { 1200, 760, false, true },        { 1200, 760, true, true },       { 720, 456, true, true },
+        { 1200, 760, false, false, true }, { 720, 456, true, false, true }, { 2400, 1520, false, false, true },
     };
     VlkProcessor midiEdition(vlk::kMidiEdition);
     vlksnap::prepareProcessor(midiEdition, program);
@@ -75,9 +76,9 @@ int main(int argc, char** argv)
     vlksnap::playBlocks(midiEdition, 40);
 
     const vlksnap::Shot more[] = {
-        { 1200, 760, false, false, true, false }, { 1200, 760, true, false, true, false },
-        { 1200, 760, false, false, false, true }, { 1200, 760, true, false, false, true },
-        { 1200, 760, false, false, true, true },
+        { 1200, 760, false, false, false, true, false }, { 1200, 760, true, false, false, true, false },
+        { 1200, 760, false, false, false, false, true }, { 1200, 760, true, false, false, false, true },
+        { 1200, 760, false, false, false, true, true },
     };
     auto write = [&](VlkProcessor& p, const vlksnap::Shot& shot) {
         const auto file = dir.getChildFile(vlksnap::fileName(shot));

@@ -3,6 +3,7 @@
 // parameters on the same knobs, rebinding each knob to its new parameter.
 
 #include "editor/text/Texts.h"
+#include "editor/widgets/Knob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,7 @@ public:
 private:
     juce::AudioProcessorValueTreeState& state;
     std::array<juce::TextButton, lang::kNumBanks> tabs;
-    std::array<juce::Slider, kNumKnobs> knobs;
+    std::array<vlkui::Knob, kNumKnobs> knobs;
     std::array<juce::Label, kNumKnobs> labels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, kNumKnobs> attachments;
     int bank = 0;

@@ -12,6 +12,7 @@
 // reader is always one whole pattern as it was at the end of some block.
 
 #include "core/Pattern.h"
+#include "engine/SummonRecipe.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,10 +55,11 @@ public:
     // True once a pattern has been published.
     bool hasPattern() const noexcept { return published.load(std::memory_order_acquire); }
 
-    // Copies the newest published pattern into `out`. Returns false, leaving
-    // `out` untouched, until a pattern has been published. Readers on several
-    // threads take turns; the writer never waits for them.
-    bool readPattern(Pattern& out) const noexcept
+    // Copies the newest published pattern into `out` (and, when asked, the
+    // summon it came from). Returns false, leaving both untouched, until a
+    // pattern has been published. Readers on several threads take turns; the
+    // writer never waits for them.
+    bool readPattern(Pattern& out, SummonRecipe* recipe = nullptr) const noexcept
     {
         const std::lock_guard<std::mutex> turn(readers);
         if ((middle.load(std::memory_order_acquire) & kFresh) != 0)
@@ -67,7 +69,9 @@ public:
         }
         if (! hasRead)
             return false;
-        out = slots[readSlot];
+        out = slots[readSlot].pattern;
+        if (recipe != nullptr)
+            *recipe = slots[readSlot].recipe;
         return true;
     }
 
@@ -117,9 +121,10 @@ public:
         flags.store(bits, std::memory_order_relaxed);
     }
 
-    void publishPattern(const Pattern& p) noexcept
+    void publishPattern(const Pattern& p, const SummonRecipe& recipe = {}) noexcept
     {
-        slots[writeSlot] = p;
+        slots[writeSlot].pattern = p;
+        slots[writeSlot].recipe = recipe;
         writeSlot = middle.exchange(writeSlot | kFresh, std::memory_order_acq_rel) & kSlotMask;
         published.store(true, std::memory_order_release);
     }
@@ -155,7 +160,12 @@ private:
     std::atomic<float> peakLevel { 0.0f };
     std::atomic<std::uint32_t> flags { 0 };
 
-    Pattern slots[3]; // slot ownership moves through `middle`
+    struct Published
+    {
+        Pattern pattern;
+        SummonRecipe recipe;
+    };
+    Published slots[3]; // slot ownership moves through `middle`
     mutable std::atomic<std::uint32_t> middle { 1 };
     std::uint32_t writeSlot = 0;        // the writer only
     mutable std::uint32_t readSlot = 2; // readers only, in turn

@@ -303,7 +303,7 @@ void Engine::publishDisplay(int numSamples, bool patternNow) noexcept
     // edit, a dice roll or an undo on its next frame.
     if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan || patternNow)
     {
-        display.publishPattern(pattern);
+        display.publishPattern(pattern, recipe);
         // The energy's count of notes follows the same copy, not a scan every block.
         gatedSteps = 0;
         for (const auto& track : pattern.tracks)

@@ -237,7 +237,7 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
 // While a block is stuck in the middle (its thread pre-empted, the callback
 // lock held throughout), the window still exports, loads programs and takes
 // dropped files: none of them needs the lock the audio callback runs under.
-TEST(AudioThread, ExportsProgramLoadsAndDropsNeverNeedTheAudioCallbacksLock)
+TEST(AudioThread, ExportsProgramLoadsDropsAndCodesNeverNeedTheAudioCallbacksLock)
 {
     ScratchFolder scratch;
     const auto midiFile = scratch.file("line.mid");
@@ -265,6 +265,7 @@ TEST(AudioThread, ExportsProgramLoadsAndDropsNeverNeedTheAudioCallbacksLock)
     p.setCurrentProgram(12);
     p.setCurrentProgram(13);
     p.importMidiFile(midiFile);
+    EXPECT_TRUE(p.grooveCode().startsWith("VLK1-"));
     done = true;
     stuckBlock.join();
     EXPECT_FALSE(gaveUp) << "the message thread waited for the audio callback's lock";

@@ -41,7 +41,7 @@ juce_add_plugin(Velkor
     FORMATS ${VELKOR_FORMATS}
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
-    NEEDS_MIDI_OUTPUT FALSE
+    NEEDS_MIDI_OUTPUT TRUE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE
@@ -49,19 +49,22 @@ juce_add_plugin(Velkor
     VST3_CATEGORIES Instrument Synth
     MICROPHONE_PERMISSION_ENABLED FALSE)
 
-# plugin: the processor's own code (the plain tables are vlk_tables)
-file(GLOB_RECURSE VELKOR_PLUGIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/source/plugin/*.cpp)
-foreach(src IN LISTS VLK_TABLE_SOURCES)
-    list(REMOVE_ITEM VELKOR_PLUGIN_SOURCES ${src})
-endforeach()
-target_sources(Velkor PRIVATE ${VELKOR_PLUGIN_SOURCES})
+# The entry point each plug-in binary exports; it names the edition.
+set(VELKOR_PLUGIN_ENTRY ${CMAKE_SOURCE_DIR}/source/plugin/PluginEntry.cpp)
+target_sources(Velkor PRIVATE ${VELKOR_PLUGIN_ENTRY})
 
-# export and editor: layers above the processor. They are object libraries
-# compiled with the plug-in's JUCE settings and linked into its shared code, so
-# the JUCE modules are compiled once; files in sub-folders are picked up.
+# plugin, export and editor: the processor and the layers above it. They are
+# object libraries compiled with the plug-in's JUCE settings and linked into
+# its shared code (and the MIDI edition's), so the JUCE modules are compiled
+# once per edition and our own code once; files in sub-folders are picked up.
+set(VELKOR_LAYERS)
 function(velkor_add_layer target folder)
     file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/source/${folder}/*.cpp)
+    # the plain tables are vlk_tables; the entry point is built per edition
+    foreach(src IN LISTS VLK_TABLE_SOURCES VELKOR_PLUGIN_ENTRY)
+        list(REMOVE_ITEM layer_sources ${src})
+    endforeach()
     add_library(${target} OBJECT ${layer_sources})
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:Velkor,INCLUDE_DIRECTORIES>
@@ -73,6 +76,7 @@ function(velkor_add_layer target folder)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     add_dependencies(${target} VelkorFonts)
     target_sources(Velkor PRIVATE $<TARGET_OBJECTS:${target}>)
+    set(VELKOR_LAYERS ${VELKOR_LAYERS} ${target} PARENT_SCOPE)
 endfunction()
 
 if(TARGET Velkor_LV2)
@@ -96,14 +100,13 @@ set(VELKOR_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JucePlugin_LV2URI="${VELKOR_LV2_URI}")
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
-target_compile_definitions(Velkor PUBLIC ${VELKOR_JUCE_DEFINITIONS})
+target_compile_definitions(Velkor PUBLIC ${VELKOR_JUCE_DEFINITIONS} JucePlugin_LV2URI="${VELKOR_LV2_URI}")
 target_include_directories(Velkor PUBLIC ${CMAKE_SOURCE_DIR}/source)
 target_compile_options(Velkor PRIVATE ${VLK_WARNINGS})
 
-target_link_libraries(Velkor
+set(VELKOR_PLUGIN_LIBRARIES
     PRIVATE
         VelkorFonts
         VelkorManual
@@ -117,6 +120,7 @@ target_link_libraries(Velkor
         vlk_tables
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+target_link_libraries(Velkor ${VELKOR_PLUGIN_LIBRARIES})
 
 if(VELKOR_SANITIZE)
     # JUCE's own GIF decoder, which builds the dragging-hand mouse cursor from
@@ -129,6 +133,7 @@ if(VELKOR_SANITIZE)
         PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
 endif()
 
+velkor_add_layer(velkor_plugin plugin)
 velkor_add_layer(velkor_export export)
 velkor_add_layer(velkor_editor editor)
 target_include_directories(velkor_editor PRIVATE $<TARGET_PROPERTY:VelkorManual,INTERFACE_INCLUDE_DIRECTORIES>)
@@ -136,6 +141,51 @@ add_dependencies(velkor_editor VelkorManual)
 target_compile_definitions(velkor_editor PRIVATE
     VELKOR_SOURCE_URL="${VELKOR_SOURCE_URL}"
     VELKOR_DONATE_URL="${VELKOR_DONATE_URL}")
+
+# ---- Velkor MIDI: the same code without the sound, for MIDI-effect slots ---
+# A second plug-in over the same objects, told apart only by the entry point's
+# VELKOR_MIDI_EDITION. It compiles the JUCE modules once more, so it is built
+# only where the bundles are (not in the instrumented test builds).
+if(NOT VELKOR_INSTRUMENTED)
+    set(VELKOR_MIDI_LV2_URI "https://quorvan.audio/plugins/velkor-midi")
+    juce_add_plugin(VelkorMidi
+        PRODUCT_NAME "VelkorMIDI"
+        PLUGIN_NAME "Velkor MIDI"
+        DESCRIPTION "Velkor's generator as MIDI for other instruments"
+        VERSION ${PROJECT_VERSION}
+        COMPANY_NAME "Quorvan"
+        COMPANY_WEBSITE "https://quorvan.audio"
+        BUNDLE_ID audio.quorvan.velkor-midi
+        PLUGIN_MANUFACTURER_CODE Qrvn
+        PLUGIN_CODE Vlkm
+        FORMATS VST3 LV2
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT TRUE
+        NEEDS_MIDI_OUTPUT TRUE
+        IS_MIDI_EFFECT TRUE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE
+        LV2URI "${VELKOR_MIDI_LV2_URI}"
+        VST3_CATEGORIES Instrument Generator
+        MICROPHONE_PERMISSION_ENABLED FALSE)
+    target_sources(VelkorMidi PRIVATE ${VELKOR_PLUGIN_ENTRY})
+    foreach(layer IN LISTS VELKOR_LAYERS)
+        target_sources(VelkorMidi PRIVATE $<TARGET_OBJECTS:${layer}>)
+    endforeach()
+    target_compile_definitions(VelkorMidi PUBLIC ${VELKOR_JUCE_DEFINITIONS}
+        JucePlugin_LV2URI="${VELKOR_MIDI_LV2_URI}"
+        PRIVATE VELKOR_MIDI_EDITION=1)
+    target_include_directories(VelkorMidi PUBLIC ${CMAKE_SOURCE_DIR}/source)
+    target_compile_options(VelkorMidi PRIVATE ${VLK_WARNINGS})
+    target_link_libraries(VelkorMidi ${VELKOR_PLUGIN_LIBRARIES})
+
+    # The same choice menus as the instrument's, and the class of a MIDI
+    # plug-in, which JUCE's description leaves as a plain plug-in.
+    set(VELKOR_MIDI_TTL "$<TARGET_FILE_DIR:VelkorMidi_LV2>/dsp.ttl")
+    add_custom_command(TARGET VelkorMidi_LV2 POST_BUILD
+        COMMAND sh -c "awk -f '${CMAKE_SOURCE_DIR}/cmake/fix-lv2-scale-points.awk' '${VELKOR_MIDI_TTL}' | sed 's/^\\ta lv2:Plugin ;$/\\ta lv2:MIDIPlugin ;/' > '${VELKOR_MIDI_TTL}.tmp' && mv '${VELKOR_MIDI_TTL}.tmp' '${VELKOR_MIDI_TTL}'"
+        VERBATIM)
+endif()
 
 # Lets tests and tools compile against the plug-in's headers and link its
 # shared code without building the JUCE modules a second time.

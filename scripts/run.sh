@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velkor (Release), installs the VST3 and
-# LV2 plug-ins into ~/.vst3 and ~/.lv2, the stand-alone application and
+# LV2 plug-ins of both editions (Velkor and Velkor MIDI) into ~/.vst3 and
+# ~/.lv2, the stand-alone application and
 # velkor-render into ~/.local/bin, and Velkor's desktop entry, icons and
 # manual pages under ~/.local/share (so it appears in the application menu),
 # then starts the stand-alone application. Running it again only rebuilds
@@ -24,7 +25,7 @@ export CCACHE_BASEDIR="$root"
 stage "Configuring ($config) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$config"
 
-targets=(Velkor_VST3 Velkor_LV2 Velkor_Standalone)
+targets=(Velkor_VST3 Velkor_LV2 Velkor_Standalone VelkorMidi_VST3 VelkorMidi_LV2)
 known_targets="$(cmake --build "$build" --target help 2>/dev/null || true)"
 has_render=false
 if grep -qw 'velkor-render' <<<"$known_targets"; then
@@ -53,6 +54,9 @@ install_bundle() {
 stage "Installing the plug-ins"
 install_bundle "$artefacts/VST3/Velkor.vst3" "$HOME/.vst3/Velkor.vst3"
 install_bundle "$artefacts/LV2/Velkor.lv2" "$HOME/.lv2/Velkor.lv2"
+midi_artefacts="$build/VelkorMidi_artefacts/$config"
+install_bundle "$midi_artefacts/VST3/VelkorMIDI.vst3" "$HOME/.vst3/VelkorMIDI.vst3"
+install_bundle "$midi_artefacts/LV2/VelkorMIDI.lv2" "$HOME/.lv2/VelkorMIDI.lv2"
 
 render=""
 if [ "$has_render" = true ]; then

@@ -78,9 +78,11 @@ void VlkEditor::Content::paintBackground(juce::Graphics& g, bool es) const
     g.setColour(vlkui::BLOOD.withAlpha(static_cast<juce::uint8>(0x40)));
     g.drawRect(bounds.reduced(10), 1);
 
+    const bool notesOnly = editor != nullptr && ! editor->makesSound();
     g.setColour(vlkui::BONE);
     g.setFont(fonts.title(26.0f));
-    g.drawText(lang::kTitle, 24, 16, 420, 34, juce::Justification::centredLeft, true);
+    g.drawText(notesOnly ? lang::kMidiEditionTitle : lang::kTitle, 24, 16, 420, 34, juce::Justification::centredLeft,
+               true);
     g.setColour(vlkui::BLOOD);
     g.setFont(fonts.text(13.0f, true));
     g.drawText(juce::String::fromUTF8(lang::kTagline), 26, 46, 420, 16, juce::Justification::centredLeft);
@@ -98,4 +100,10 @@ void VlkEditor::Content::paintBackground(juce::Graphics& g, bool es) const
     g.drawFittedText(t.keyLabHint.in(es), 922, 404, 250, 84, juce::Justification::topLeft, 6);
 
     panel(g, { 20, 508, 1160, 200 }, t.soundPanel.in(es));
+    if (notesOnly)
+    {
+        g.setColour(vlkui::DIM);
+        g.setFont(fonts.text(13.0f, true));
+        g.drawText(t.noSoundNote.in(es), 36, 684, 1128, 18, juce::Justification::centred, true);
+    }
 }

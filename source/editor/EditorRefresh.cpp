@@ -52,9 +52,19 @@ void VlkEditor::timerCallback()
     const auto& d = processor.display();
     scenes.refresh(d);
 
+    // The transport also moves without a click (FOLLOW HOST): show where it went.
+    if (d.playing() != enginePlaying)
+    {
+        enginePlaying = d.playing();
+        play.setToggleState(enginePlaying, juce::dontSendNotification);
+    }
+    if (midiOut != nullptr)
+        midiOut->refresh();
+
+    const auto audition = d.audition();
     juce::TextButton* tries[] = { &try1, &try2, &try3 };
     for (int k = 0; k < 3; ++k)
-        tries[k]->setToggleState(d.candidatesReady() && d.tryIndex() == k, juce::dontSendNotification);
+        tries[k]->setToggleState(audition.ready && audition.tryIndex == k, juce::dontSendNotification);
 
     // A notice gives way to the engine's next message (a pad played from a
     // controller, say), except the one its own paste brings.

@@ -34,6 +34,9 @@ VlkEditor::VlkEditor(VlkProcessor& p)
       bank(p.parameters, content), processor(p), tooltips(this, 700)
 {
     ++live;
+    // With the host stopped and not processing, the window still opens on the
+    // pattern and the engine's state as they are.
+    processor.runEngineWhileAudioIdle();
     setLookAndFeel(&lookAndFeel);
     content.editor = this;
     addAndMakeVisible(content);
@@ -52,6 +55,8 @@ VlkEditor::VlkEditor(VlkProcessor& p)
     buildLive();
     applyLanguage();
     buildFooter();
+    if (! makesSound())
+        disableSoundControls();
 
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
@@ -66,6 +71,7 @@ VlkEditor::~VlkEditor()
 {
     stopTimer();
     help.reset();
+    midiOut.reset();
     setLookAndFeel(nullptr);
     --live;
 }
@@ -190,6 +196,8 @@ void VlkEditor::buildFooter()
     helpButton.onClick = [this] { showHelp(); };
     donateButton.onClick = [] { links::open(links::donationPage()); };
     languageButton.onClick = [this] { toggleLanguage(); };
+    content.addAndMakeVisible(midiOutButton);
+    midiOutButton.onClick = [this] { showMidiOut(); };
     // Until the first switch these two speak both languages.
     helpButton.setTooltip(lang::kTexts.helpTipFirst.get());
     donateButton.setTooltip(lang::kTexts.donateTipFirst.get());
@@ -239,12 +247,15 @@ void VlkEditor::layOut()
 
     copyCode.setBounds(20, 720, 112, 20);
     pasteCode.setBounds(136, 720, 112, 20);
+    midiOutButton.setBounds(252, 720, 96, 20);
     languageButton.setBounds(1080, 720, 34, 20);
     helpButton.setBounds(1118, 720, 26, 20);
     donateButton.setBounds(1148, 720, 32, 20);
 
     if (help != nullptr)
         help->setBounds(0, 0, kWidth, kHeight);
+    if (midiOut != nullptr)
+        midiOut->setBounds(0, 0, kWidth, kHeight);
 }
 
 void VlkEditor::paint(juce::Graphics& g)
@@ -275,6 +286,8 @@ void VlkEditor::applyLanguage()
     languageButton.setTooltip(t.languageTip.in(es));
     helpButton.setTooltip(t.helpTip.in(es));
     donateButton.setTooltip(t.donateTip.in(es));
+    midiOutButton.setButtonText(t.midiOut.in(es));
+    midiOutButton.setTooltip(t.midiOutTip.in(es));
 
     const std::pair<juce::Button*, const lang::Pair*> buttons[] = {
         { &undo, &t.undo },
@@ -317,6 +330,11 @@ void VlkEditor::applyLanguage()
         help.reset();
         showHelp();
     }
+    if (midiOut != nullptr)
+    {
+        midiOut.reset();
+        showMidiOut();
+    }
 
     content.repaint();
     repaint();
@@ -330,20 +348,49 @@ void VlkEditor::toggleLanguage()
     applyLanguage();
 }
 
-void VlkEditor::showHelp()
+// A panel over the whole content, held in `slot`; its close action empties
+// the slot once the click that asked for it has finished.
+template <typename Panel, typename... Args>
+void VlkEditor::showOverlay(std::unique_ptr<Panel> VlkEditor::*slot, Args&... args)
 {
-    if (help != nullptr)
+    auto& panel = this->*slot;
+    if (panel != nullptr)
         return;
     juce::Component::SafePointer<VlkEditor> self(this);
-    help = std::make_unique<HelpPanel>([self] {
-        juce::MessageManager::callAsync([self] {
+    panel = std::make_unique<Panel>(args..., [self, slot] {
+        juce::MessageManager::callAsync([self, slot] {
             if (auto* editor = self.getComponent())
-                editor->help.reset();
+                (editor->*slot).reset();
         });
     });
-    content.addAndMakeVisible(*help);
-    help->setBounds(0, 0, kWidth, kHeight);
-    help->toFront(true);
+    content.addAndMakeVisible(*panel);
+    panel->setBounds(0, 0, kWidth, kHeight);
+    panel->toFront(true);
+}
+
+void VlkEditor::showHelp()
+{
+    showOverlay(&VlkEditor::help);
+}
+
+void VlkEditor::showMidiOut()
+{
+    showOverlay(&VlkEditor::midiOut, processor);
+}
+
+bool VlkEditor::makesSound() const noexcept
+{
+    return processor.getEdition().makesSound;
+}
+
+void VlkEditor::disableSoundControls()
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &newSound, &dragWav })
+    {
+        c->setEnabled(false);
+        c->setAlpha(KnobBank::kDisabledAlpha);
+    }
+    bank.showNotesOnly();
 }
 
 bool VlkEditor::isInterestedInFileDrag(const juce::StringArray& files)

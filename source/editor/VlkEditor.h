@@ -11,10 +11,12 @@
 
 #include "editor/look/LnF.h"
 #include "editor/panels/HelpPanel.h"
+#include "editor/panels/MidiOutPanel.h"
 #include "editor/views/EyeView.h"
 #include "editor/views/GridView.h"
 #include "editor/views/PadView.h"
 #include "editor/widgets/DragMidiButton.h"
+#include "editor/widgets/Knob.h"
 #include "editor/widgets/KnobBank.h"
 #include "editor/widgets/SceneRow.h"
 #include "core/Pattern.h"
@@ -58,11 +60,16 @@ public:
     void applyLanguage();
     // Opens the quick guide unless it is open.
     void showHelp();
+    // Opens the MIDI OUT panel unless it is open.
+    void showMidiOut();
 
     // The scale of the content: min(width / 1200, height / 760).
     float contentScale() const noexcept { return scale; }
     const juce::String& statusText() const noexcept { return status; }
     HelpPanel* helpPanel() const noexcept { return help.get(); }
+    MidiOutPanel* midiOutPanel() const noexcept { return midiOut.get(); }
+    // False in the MIDI edition, whose window leaves the sound alone.
+    bool makesSound() const noexcept;
     int currentBank() const noexcept { return bank.currentBank(); }
 
     // Editors alive in this process (a leak check for hosts that open and
@@ -96,7 +103,7 @@ public:
     DragMidiButton dragMidi, dragWav;
 
     juce::ComboBox styleA, styleB, feel, key;
-    juce::Slider fusion, chaos;
+    vlkui::Knob fusion, chaos;
     juce::TextButton summon, diceDrums, diceAcid, diceMelody, newSound, diceAll;
     juce::ComboBox melodyShape;
     juce::TextButton makeMelody;
@@ -113,7 +120,7 @@ public:
 
     KnobBank bank;
 
-    juce::TextButton helpButton { "?" }, donateButton, languageButton;
+    juce::TextButton helpButton { "?" }, donateButton, languageButton, midiOutButton;
     // Groove codes: the groove playing now to the system clipboard, and the
     // clipboard's code into the engine.
     juce::TextButton copyCode, pasteCode;
@@ -137,6 +144,10 @@ private:
     void post(vlk::CommandKind kind, int a = 0);
     void stepProgram(int delta);
     void toggleLanguage();
+    // The MIDI edition makes no sound: what only shapes the sound is disabled.
+    void disableSoundControls();
+    template <typename Panel, typename... Args>
+    void showOverlay(std::unique_ptr<Panel> VlkEditor::*slot, Args&... args);
 
     VlkProcessor& processor;
     std::unique_ptr<ComboAttachment> styleAAttachment, styleBAttachment, feelAttachment, keyAttachment;
@@ -144,6 +155,8 @@ private:
     std::unique_ptr<ComboAttachment> keysPlayAttachment;
     std::unique_ptr<ButtonAttachment> scaleLockAttachment;
     std::unique_ptr<HelpPanel> help;
+    std::unique_ptr<MidiOutPanel> midiOut;
+    bool enginePlaying = false; // the engine's transport as the window last saw it
     juce::TooltipWindow tooltips;
     juce::String status;
     juce::String notice;

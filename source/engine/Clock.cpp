@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 
+#include "core/MidiNotes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,13 @@ constexpr double kBassGate = 0.2, kBassLongGate = 0.2625;
 constexpr double kLeadGate = 0.225, kLeadTiedGate = 0.25;
 // A tie step moves the release to this long after the tie's own start.
 constexpr double kAcidTieHold = 0.1375, kBassTieHold = 0.225, kLeadTieHold = 0.2375;
+
+// How long a drum hit's note lasts: half a step, or half the time to the
+// next hit of a roll.
+double drumNoteBeats(int rolls) noexcept
+{
+    return 0.125 / (rolls > 1 ? rolls : 1);
+}
 
 // Step number of a position in beats. Positions far outside any song are
 // held to a range where the conversion to an integer stays defined.
@@ -113,7 +122,7 @@ void Engine::startStep(std::int64_t t, double position) noexcept
         {
             if (w == kAcid && s.gate != kTie)
             {
-                acid.closeGate();
+                closeAcid();
                 acidGate = false;
             }
             continue;
@@ -133,12 +142,12 @@ void Engine::startStep(std::int64_t t, double position) noexcept
         {
             if (w == kAcid)
             {
-                acid.closeGate();
+                closeAcid();
                 acidGate = false;
             }
             else if (w == kBass)
             {
-                bass.closeGate();
+                closeBass();
                 bassGate = false;
             }
         }
@@ -163,6 +172,7 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
 
     lastSteps[w] = s;
     const float v = static_cast<float>(s.velocity) / 127.0f;
+    const int midiVelocity = s.accent != 0 ? kAccentVelocity : s.velocity;
 
     switch (w)
     {
@@ -172,8 +182,10 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
                 if ((s.lanes >> n) & 1u)
                 {
                     const float x = gen.uniform();
-                    const float vel = ((s.accents >> n) & 1u) ? 1.0f : v * 0.85f;
-                    triggerDrum(n, vel, (x - 0.5f) * 0.02f);
+                    const bool accented = ((s.accents >> n) & 1u) != 0;
+                    const float vel = accented ? 1.0f : v * 0.85f;
+                    triggerDrum(n, vel, (x - 0.5f) * 0.02f, accented ? kAccentVelocity : s.velocity);
+                    scheduleDrumOff(n, stepStart + drumNoteBeats(s.rolls));
                 }
             }
             break;
@@ -182,14 +194,14 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
         {
             const bool previousSlide = prevAcidSlide;
             prevAcidSlide = s.slide != 0;
-            acid.noteOn(acidHz(s.notes[0] + transpose), previousSlide, s.accent != 0, params.acid);
+            startAcid(s.notes[0] + transpose, previousSlide, s.accent != 0, midiVelocity);
             acidGate = true;
             acidOff = stepStart + ((s.slide != 0 || nextIsTie) ? kAcidLongGate : kAcidGate);
             break;
         }
 
         case kBass:
-            bass.noteOn(bassHz(s.notes[0] + transpose), s.slide != 0, v, params.bass);
+            startBass(s.notes[0] + transpose, s.slide != 0, v, midiVelocity);
             bassGate = true;
             bassOff = stepStart + ((s.slide != 0 || nextIsTie) ? kBassLongGate : kBassGate);
             break;
@@ -202,7 +214,7 @@ void Engine::playTrackStep(int w, const Step& s, bool nextIsTie, double stepStar
             for (int k = 0; k < count; ++k)
             {
                 started[k] = static_cast<float>(s.notes[k] + transpose);
-                lead.noteOn(started[k], v, params.lead);
+                startLead(s.notes[k] + transpose, v, midiVelocity);
             }
             for (int k = 0; k < count; ++k)
                 scheduleLeadOff(off, started[k], started, count);
@@ -235,7 +247,7 @@ void Engine::scheduleLeadOff(double beat, float note, const float* started, int 
     auto furthest = std::max_element(leadOffs.begin(), leadOffs.end(),
                                      [](const LeadOff& a, const LeadOff& b) { return a.beat < b.beat; });
     if (std::find(started, started + numStarted, furthest->note) == started + numStarted)
-        lead.noteOff(furthest->note);
+        endLead(furthest->note);
     *furthest = { beat, note };
 }
 
@@ -245,7 +257,7 @@ void Engine::scheduleLeadOff(double beat, float note, const float* started, int 
 void Engine::releasePendingLeadOffs() noexcept
 {
     for (const auto& off : leadOffs)
-        lead.noteOff(off.note);
+        endLead(off.note);
     leadOffs.clear();
 }
 
@@ -263,14 +275,18 @@ void Engine::runRolls(double position) noexcept
         {
             const Step& s = lastSteps[kDrums];
             const float vel = static_cast<float>(s.velocity) / 127.0f * 0.8f;
+            const int midiVelocity = static_cast<int>(std::lround(s.velocity * 0.8));
             for (int n = 0; n < kNumDrumLanes; ++n)
                 if ((s.lanes >> n) & 1u)
-                    triggerDrum(n, vel, 0.0f);
+                {
+                    triggerDrum(n, vel, 0.0f, midiVelocity);
+                    scheduleDrumOff(n, position + drumNoteBeats(s.rolls));
+                }
         }
         else if (w == kAcid)
         {
             const Step& s = lastSteps[kAcid];
-            acid.noteOn(acidHz(s.notes[0] + transpose), false, s.accent != 0, params.acid);
+            startAcid(s.notes[0] + transpose, false, s.accent != 0, s.accent != 0 ? kAccentVelocity : s.velocity);
         }
         // Bass and lead rolls only count down.
     }
@@ -280,19 +296,25 @@ void Engine::runReleases(double position) noexcept
 {
     if (acidGate && position >= acidOff)
     {
-        acid.closeGate();
+        closeAcid();
         acidGate = false;
     }
     if (bassGate && position >= bassOff)
     {
-        bass.closeGate();
+        closeBass();
         bassGate = false;
     }
+    for (int lane = 0; lane < kNumDrumLanes; ++lane)
+        if (position >= drumOff[lane])
+        {
+            noteOut.end(kDrums, kGmDrumNotes[lane]);
+            drumOff[lane] = kNever;
+        }
     for (std::size_t i = 0; i < leadOffs.size();)
     {
         if (leadOffs[i].beat <= position)
         {
-            lead.noteOff(leadOffs[i].note);
+            endLead(leadOffs[i].note);
             leadOffs[i] = leadOffs.back();
             leadOffs.pop_back();
         }

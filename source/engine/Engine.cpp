@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "core/Denormals.h"
+#include "core/MidiNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,15 @@
 
 namespace vlk
 {
+
+namespace
+{
+// The start of a channel's run of samples, or null for a channel that is not there.
+float* at(float* channel, int offset) noexcept
+{
+    return channel != nullptr ? channel + offset : nullptr;
+}
+} // namespace
 
 Engine::Engine()
 {
@@ -29,14 +39,30 @@ bool Engine::post(const Command& c) noexcept
 
 void Engine::drainCommands() noexcept
 {
-    if (fifoRead.load() != fifoWrite.load())
+    const std::int32_t end = commandsToRun >= 0 ? commandsToRun : fifoWrite.load();
+    commandsToRun = -1;
+    if (fifoRead.load() != end)
         commandsRan = true;
-    for (std::int32_t r = fifoRead.load(); r != fifoWrite.load(); r = fifoRead.load())
+    for (std::int32_t r = fifoRead.load(); r != end; r = fifoRead.load())
     {
         const Command c = commandFifo[r];
         fifoRead.exchange((r + 1) % kFifoSize);
         exec(c);
     }
+}
+
+void Engine::summonFirstPattern() noexcept
+{
+    if (! summonedOnce)
+    {
+        summonNow();
+        summonedOnce = true;
+    }
+}
+
+void Engine::publishView() noexcept
+{
+    publishDisplay(0, true);
 }
 
 void Engine::prepare(float rate)
@@ -46,20 +72,15 @@ void Engine::prepare(float rate)
     bass.prepare(rate);
     lead.prepare(rate);
     bus.prepare(rate);
-
-    if (! summonedOnce)
-    {
-        summonNow();
-        summonedOnce = true;
-    }
+    summonFirstPattern();
 }
 
 namespace
 {
-// A host position this far behind where the last block ended is a jump back
-// (a loop or a relocation), not the rounding of a host tempo or a tempo ramp
-// inside a block.
-constexpr double kHostJumpBackBeats = 1.0 / 16.0;
+// A host position this far from where the last block ended is a jump (a loop
+// or a relocation), not the rounding of a host tempo or a tempo ramp inside a
+// block.
+constexpr double kHostJumpBeats = 1.0 / 16.0;
 
 // The tempo in use: the host's when it gives one, else the pattern's own.
 // A restored pattern may hold any float; keep the clock arithmetic finite.
@@ -72,11 +93,21 @@ float tempoInUse(double hostBpm, float patternBpm) noexcept
 }
 } // namespace
 
+void Engine::runPendingWork(double hostBpm) noexcept
+{
+    applySwitches();
+    summonFirstPattern();
+    drainCommands();
+    bpm = tempoInUse(hostBpm, pattern.bpm);
+    publishView();
+}
+
 void Engine::process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats,
                      double hostBpm) noexcept
 {
     ScopedFlushDenormals flush;
 
+    noteOut.at(0);
     applySwitches();
     drainCommands();
 
@@ -87,8 +118,10 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
     const bool p = playing;
     const bool followsHost = hostPlaying && p && std::isfinite(hostBeats);
     double position = followsHost ? hostBeats : ownBeats;
-    if (followsHost && hostBeats < ownBeats - kHostJumpBackBeats)
+    if (followsHost && hostBeats < ownBeats - kHostJumpBeats)
         releasePendingLeadOffs();
+    if (followsHost && wasPlaying && std::fabs(hostBeats - ownBeats) > kHostJumpBeats)
+        endNotesOnJump();
     float blockPeak = 0.0f;
 
     if (numSamples >= 1)
@@ -104,8 +137,9 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
             {
                 if (position >= clockDue)
                 {
-                    renderSpan(left + runStart, right + runStart, i - runStart, true);
+                    renderSpan(at(left, runStart), at(right, runStart), i - runStart, true);
                     runStart = i;
+                    noteOut.at(i);
                     stepCheck(position);
                     runRolls(position);
                     runReleases(position);
@@ -113,7 +147,7 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
                 }
                 position += beatsPerSample;
             }
-            renderSpan(left + runStart, right + runStart, numSamples - runStart, true);
+            renderSpan(at(left, runStart), at(right, runStart), numSamples - runStart, true);
         }
         else
         {
@@ -122,9 +156,12 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
             wasPlaying = false;
             renderSpan(left, right, numSamples, false);
         }
-        for (int i = 0; i < numSamples; ++i)
-            blockPeak = std::max(blockPeak, std::fabs(left[i]));
+        if (left != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                blockPeak = std::max(blockPeak, std::fabs(left[i]));
     }
+    noteOut.playLoop(numSamples);
+    noteOut.advance(numSamples);
 
     if (playing)
         ownBeats = position;
@@ -133,7 +170,7 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
 
     peak.exchange(blockPeak);
     publishEnergy(p, blockPeak);
-    publishDisplay(numSamples);
+    publishDisplay(numSamples, false);
 }
 
 double Engine::nextClockBeat(double position) const noexcept
@@ -168,11 +205,26 @@ double Engine::nextClockBeat(double position) const noexcept
         due = std::min(due, bassOff);
     for (const LeadOff& off : leadOffs)
         due = std::min(due, off.beat);
+    for (const double off : drumOff)
+        due = std::min(due, off);
     return due;
 }
 
 void Engine::renderSpan(float* left, float* right, int n, bool advanceBuild) noexcept
 {
+    if (soundless || left == nullptr || right == nullptr)
+    {
+        // No sound, but the build and the drop move on as they do under the sound.
+        BusControl ctl { build, buildTime, drop, advanceBuild ? buildSeconds : 0.0f };
+        bus.advanceControl(n, params, bpm, ctl);
+        buildTime = ctl.buildTime;
+        drop = ctl.drop;
+        if (left != nullptr)
+            std::fill(left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill(right, right + n, 0.0f);
+        return;
+    }
     for (int done = 0; done < n;)
     {
         const int run = std::min(kRun, n - done);
@@ -225,7 +277,7 @@ void Engine::applySwitches() noexcept
         params.keysTranspose = keys != 0;
 }
 
-void Engine::publishDisplay(int numSamples) noexcept
+void Engine::publishDisplay(int numSamples, bool patternNow) noexcept
 {
     Display::Snapshot s;
     s.message = message.load();
@@ -249,9 +301,9 @@ void Engine::publishDisplay(int numSamples) noexcept
     samplesSincePatternPublish += numSamples > 0 ? numSamples : 0;
     // A block that ran commands publishes at once, so the window shows an
     // edit, a dice roll or an undo on its next frame.
-    if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan)
+    if (samplesSincePatternPublish >= kPatternPublishInterval || ! patternPublished || commandsRan || patternNow)
     {
-        display.publishPattern(pattern);
+        display.publishPattern(pattern, recipe);
         // The energy's count of notes follows the same copy, not a scan every block.
         gatedSteps = 0;
         for (const auto& track : pattern.tracks)
@@ -280,10 +332,20 @@ void Engine::publishEnergy(bool wasRunning, float blockPeak) noexcept
 
 void Engine::onTransportStop() noexcept
 {
-    acid.closeGate();
-    bass.closeGate();
+    closeAcid();
+    closeBass();
     lead.releaseAll();
+    noteOut.endAll();
+    std::fill(std::begin(drumOff), std::end(drumOff), kNever);
     lastStep = -1;
+}
+
+// The sound carries on through a jump as the clock's releases and next steps
+// decide; a receiver of the notes must not be left holding any of them.
+void Engine::endNotesOnJump() noexcept
+{
+    noteOut.endAll();
+    std::fill(std::begin(drumOff), std::end(drumOff), kNever);
 }
 
 void Engine::renderSample(float& left, float& right) noexcept
@@ -291,13 +353,84 @@ void Engine::renderSample(float& left, float& right) noexcept
     renderSpan(&left, &right, 1, false);
 }
 
-void Engine::triggerDrum(int lane, float velocity, float pitchOffset) noexcept
+void Engine::triggerDrum(int lane, float velocity, float pitchOffset, int midiVelocity) noexcept
 {
     if (lane < 0 || lane >= kNumDrumLanes)
         return;
     drums[lane].trigger(lane, velocity, params.drum, sampleRate, pitchOffset);
     if (lane == kClosedHat)
+    {
         drums[kOpenHat].active = false; // the closed hat chokes a ringing open hat
+        noteOut.end(kDrums, kGmDrumNotes[kOpenHat]);
+        drumOff[kOpenHat] = kNever;
+    }
+    noteOut.start(kDrums, kGmDrumNotes[lane], midiVelocity);
+}
+
+void Engine::scheduleDrumOff(int lane, double beat) noexcept
+{
+    if (lane >= 0 && lane < kNumDrumLanes)
+        drumOff[lane] = beat;
+}
+
+void Engine::startAcid(int note, bool legato, bool accent, int midiVelocity) noexcept
+{
+    const bool glides = legato && acid.gateOpen();
+    acid.noteOn(acidHz(note), legato, accent, params.acid);
+    reportMono(kAcid, acidNote, note, midiVelocity, glides);
+}
+
+void Engine::startBass(int note, bool legato, float velocity, int midiVelocity) noexcept
+{
+    const bool glides = legato && bass.gateOpen();
+    bass.noteOn(bassHz(note), legato, velocity, params.bass);
+    reportMono(kBass, bassNote, note, midiVelocity, glides);
+}
+
+void Engine::reportMono(int part, int& current, int note, int midiVelocity, bool glides) noexcept
+{
+    if (glides)
+    {
+        // A slide: the new note starts before the old one ends, as a
+        // monophonic synth's legato expects. Onto the same pitch nothing restarts.
+        if (note != current)
+        {
+            noteOut.start(part, note, midiVelocity);
+            noteOut.end(part, current);
+        }
+    }
+    else
+    {
+        noteOut.end(part, current);
+        noteOut.start(part, note, midiVelocity);
+    }
+    current = note;
+}
+
+void Engine::closeAcid() noexcept
+{
+    acid.closeGate();
+    noteOut.end(kAcid, acidNote);
+    acidNote = -1;
+}
+
+void Engine::closeBass() noexcept
+{
+    bass.closeGate();
+    noteOut.end(kBass, bassNote);
+    bassNote = -1;
+}
+
+void Engine::startLead(int note, float velocity, int midiVelocity) noexcept
+{
+    lead.noteOn(static_cast<float>(note), velocity, params.lead);
+    noteOut.start(kLead, note, midiVelocity);
+}
+
+void Engine::endLead(float note) noexcept
+{
+    lead.noteOff(note);
+    noteOut.end(kLead, static_cast<int>(std::lround(note)));
 }
 
 float Engine::acidHz(int note) const noexcept

@@ -3,13 +3,15 @@
 // the step clock, the pads and every voice. One per processor (and one, built
 // for a moment, per audio-loop export).
 //
-// Threads: the audio thread owns everything here. The message thread posts
-// commands through the ring, reads the atomic display fields, and copies the
-// pattern data only while the audio callback cannot run (the processor's
-// callback lock or suspended processing).
+// Threads: the thread that runs the engine owns everything here: the audio
+// thread, or the message thread while the processor holds the engine in its
+// place (no audio runs, or a dropped file's swap). The message thread posts
+// commands through the ring, reads the display, and copies the pattern data
+// only while the audio callback cannot run the engine.
 
 #include "engine/Display.h"
 #include "engine/Gen.h"
+#include "engine/NoteOut.h"
 #include "engine/PatternHandOver.h"
 #include "engine/SummonRecipe.h"
 #include "core/Params.h"
@@ -69,6 +71,18 @@ public:
 
     // ---- audio thread (or the thread that drives a private engine) ------
     void prepare(float rate);
+    // The commands posted so far are the ones the next process() runs; later
+    // ones wait for the block after. The processor marks them before it reads
+    // the host parameters into params, so a command runs with every parameter
+    // its poster set before posting it. Without a mark, process() runs all.
+    void markCommandsToRun() noexcept { commandsToRun = fifoWrite.load(std::memory_order_acquire); }
+    // What process() does before it renders, without rendering: the editor's
+    // switches, the first pattern if none was made yet, the waiting commands
+    // and the tempo in use (the host's last, else the pattern's); then
+    // publishes the display. For the processor while no audio runs.
+    void runPendingWork(double hostBpm) noexcept;
+    // Publishes the display now, pattern included.
+    void publishView() noexcept;
     void process(float* left, float* right, int numSamples, bool hostPlaying, double hostBeats,
                  double hostBpm) noexcept;
     void exec(const Command& c) noexcept;
@@ -86,8 +100,12 @@ public:
     void allKeysOff() noexcept; // controllers 120 and 123
     void setPitchBend(int value14) noexcept;
 
-    // Voice helpers shared by the step clock and the live keys.
-    void triggerDrum(int lane, float velocity, float pitchOffset) noexcept;
+    // The transport as PLAY leaves it; for a caller that follows a host's play and stop.
+    void setPlaying(bool on) noexcept { playing = on; }
+
+    // Voice helpers shared by the step clock and the live keys. The MIDI
+    // velocity is what the note goes out with (1..127).
+    void triggerDrum(int lane, float velocity, float pitchOffset, int midiVelocity) noexcept;
     float acidHz(int note) const noexcept;
     float bassHz(int note) const noexcept;
 
@@ -179,14 +197,31 @@ public:
     bool patternPublished = false;
     std::int32_t gatedSteps = 0; // notes in the first 16 steps of the tracks, counted when the pattern is published
     bool commandsRan = false;
+    std::int32_t commandsToRun = -1; // the ring's write index marked for the next block; -1 none
     static constexpr std::int32_t kPatternPublishInterval = 256;
 
     // Renders with the library's maths in every voice and effect instead of the
     // fast approximations: the reference the tests compare the engine against.
     bool exactMaths = false;
 
+    // Every note the voices start and end, for a MIDI output (NoteOut.h). The
+    // caller clears it before a block and reads it after.
+    NoteOut noteOut;
+    // Runs the clock, the pads and the keys and reports their notes, but
+    // computes no sound: the edition that only plays other instruments.
+    // process() then takes null channel pointers.
+    bool soundless = false;
+    // The notes the acid and bass gates hold (-1: none), and the beat at which
+    // each drum lane's note ends.
+    int acidNote = -1, bassNote = -1;
+    static constexpr double kNever = 1e18;
+    double drumOff[kNumDrumLanes] = { kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever };
+    // The drum note each held key started, to end it at the key's release (0: none).
+    std::uint8_t keyDrumNote[128] = {};
+
 private:
     void drainCommands() noexcept;
+    void summonFirstPattern() noexcept;
     void pushHistory(std::int32_t ticket = 0) noexcept;
     void pasteGroove(std::int32_t ticket) noexcept;
     void setMessage(const char* text) noexcept { message.exchange(text); }
@@ -198,6 +233,19 @@ private:
     void runRolls(double position) noexcept;
     void runReleases(double position) noexcept;
     void onTransportStop() noexcept;
+    void endNotesOnJump() noexcept;
+
+    // Voice starts and gate closes, each reported to noteOut as it happens.
+    void startAcid(int note, bool legato, bool accent, int midiVelocity) noexcept;
+    void startBass(int note, bool legato, float velocity, int midiVelocity) noexcept;
+    void closeAcid() noexcept;
+    void closeBass() noexcept;
+    void startLead(int note, float velocity, int midiVelocity) noexcept;
+    void endLead(float note) noexcept;
+    // A monophonic voice moved to `note`: a glide overlaps the old note with the new one.
+    void reportMono(int part, int& current, int note, int midiVelocity, bool glides) noexcept;
+    void scheduleDrumOff(int lane, double beat) noexcept;
+    void endKeyDrumNote(int key) noexcept;
     // `started` holds the notes of the step being played: the eviction of a
     // full list never releases one of them.
     void scheduleLeadOff(double beat, float note, const float* started, int numStarted) noexcept;
@@ -205,7 +253,7 @@ private:
     Step fillStep(int u) const noexcept;
     Step buildStep(int u) const noexcept;
     void publishEnergy(bool wasRunning, float blockPeak) noexcept;
-    void publishDisplay(int numSamples) noexcept;
+    void publishDisplay(int numSamples, bool patternNow) noexcept;
 
     // The voices and the bus render in runs between the step clock's events.
     double nextClockBeat(double position) const noexcept;

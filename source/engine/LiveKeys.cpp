@@ -3,6 +3,8 @@
 
 #include "engine/Engine.h"
 
+#include "core/MidiNotes.h"
+
 #include <algorithm>
 
 namespace vlk
@@ -50,16 +52,21 @@ void Engine::keyOn(int channel, int note, int velocity) noexcept
     switch (params.playTarget)
     {
         case kDrums:
-            triggerDrum(note % kNumDrumLanes, v, 0.0f);
+        {
+            const int lane = note % kNumDrumLanes;
+            triggerDrum(lane, v, 0.0f, velocity);
+            drumOff[lane] = kNever; // a drum key's note lasts until the key is let go
+            keyDrumNote[note] = static_cast<std::uint8_t>(kGmDrumNotes[lane]);
             break;
+        }
         case kAcid:
-            acid.noteOn(acidHz(n), heldKeys > 0 && acid.gateOpen(), v > 0.85f, params.acid);
+            startAcid(n, heldKeys > 0 && acid.gateOpen(), v > 0.85f, velocity);
             break;
         case kBass:
-            bass.noteOn(bassHz(n), heldKeys > 0 && bass.gateOpen(), v, params.bass);
+            startBass(n, heldKeys > 0 && bass.gateOpen(), v, velocity);
             break;
         case kLead:
-            lead.noteOn(static_cast<float>(n), v, params.lead);
+            startLead(n, v, velocity);
             break;
         default:
             break;
@@ -72,6 +79,7 @@ void Engine::keyOn(int channel, int note, int velocity) noexcept
 void Engine::keyOff(int channel, int note) noexcept
 {
     note &= 127;
+    endKeyDrumNote(note);
     if (isPadNote(channel, note))
     {
         pad(note - kFirstPadNote, false);
@@ -82,16 +90,18 @@ void Engine::keyOff(int channel, int note) noexcept
 
     heldKeys = std::max(0, heldKeys - 1);
     if (params.playTarget == kLead)
-        lead.noteOff(static_cast<float>(keyNoteMap[note]));
+        endLead(static_cast<float>(keyNoteMap[note]));
     else if (heldKeys == 0)
     {
-        acid.closeGate();
-        bass.closeGate();
+        closeAcid();
+        closeBass();
     }
 }
 
 void Engine::allKeysOff() noexcept
 {
+    for (int k = 0; k < 128; ++k)
+        endKeyDrumNote(k);
     if (params.keysTranspose)
         return;
 
@@ -99,13 +109,22 @@ void Engine::allKeysOff() noexcept
     {
         heldKeys = std::max(0, heldKeys - 1);
         if (params.playTarget == kLead)
-            lead.noteOff(static_cast<float>(keyNoteMap[k]));
+            endLead(static_cast<float>(keyNoteMap[k]));
         else if (heldKeys == 0)
         {
-            acid.closeGate();
-            bass.closeGate();
+            closeAcid();
+            closeBass();
         }
     }
+}
+
+// A drum key's note ends when its key is let go, whatever the keys play by then.
+void Engine::endKeyDrumNote(int key) noexcept
+{
+    if (keyDrumNote[key] == 0)
+        return;
+    noteOut.end(kDrums, keyDrumNote[key]);
+    keyDrumNote[key] = 0;
 }
 
 void Engine::setPitchBend(int value14) noexcept

@@ -25,9 +25,17 @@ void Engine::pad(int index, bool down) noexcept
 
         case 5:
             if (down)
+            {
                 bus.startStutter(params.stutLen, bpm);
+                // The notes loop with the sound: the same stretch, the same length.
+                if (bus.stutterOn())
+                    noteOut.startLoop(bus.stutterLoopLength());
+            }
             else
+            {
                 bus.stopStutter();
+                noteOut.stopLoop();
+            }
             break;
 
         case 6:

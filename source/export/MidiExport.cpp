@@ -26,13 +26,13 @@ struct TimedEvent
     juce::MidiMessage message;
 };
 
-void addNote(std::vector<TimedEvent>& events, int note, int velocity, int onTick, int offTick)
+void addNote(std::vector<TimedEvent>& events, int channel, int note, int velocity, int onTick, int offTick)
 {
-    events.push_back({ onTick, juce::MidiMessage::noteOn(kExportChannel, note, static_cast<juce::uint8>(velocity)) });
-    events.push_back({ offTick, juce::MidiMessage::noteOff(kExportChannel, note, static_cast<juce::uint8>(0)) });
+    events.push_back({ onTick, juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(velocity)) });
+    events.push_back({ offTick, juce::MidiMessage::noteOff(channel, note, static_cast<juce::uint8>(0)) });
 }
 
-void addDrumTrack(std::vector<TimedEvent>& events, const vlk::Track& track)
+void addDrumTrack(std::vector<TimedEvent>& events, const vlk::Track& track, int channel)
 {
     const int length = track.playLength();
     for (int k = 0; k < length; ++k)
@@ -49,17 +49,17 @@ void addDrumTrack(std::vector<TimedEvent>& events, const vlk::Track& track)
         {
             if ((s.lanes & (1u << lane)) == 0)
                 continue;
-            const int velocity = limitVelocity((s.accents & (1u << lane)) != 0 ? 120 : s.velocity);
+            const int velocity = limitVelocity((s.accents & (1u << lane)) != 0 ? vlk::kAccentVelocity : s.velocity);
             for (int r = 0; r < rolls; ++r)
             {
                 const int on = kTicksPerStep * k + (kTicksPerStep * r) / rolls;
-                addNote(events, kGmDrumNotes[lane], velocity, on, on + duration);
+                addNote(events, channel, kGmDrumNotes[lane], velocity, on, on + duration);
             }
         }
     }
 }
 
-void addMelodicTrack(std::vector<TimedEvent>& events, const vlk::Track& track)
+void addMelodicTrack(std::vector<TimedEvent>& events, const vlk::Track& track, int channel)
 {
     const int length = track.playLength();
     for (int k = 0; k < length; ++k)
@@ -75,12 +75,34 @@ void addMelodicTrack(std::vector<TimedEvent>& events, const vlk::Track& track)
 
         const int on = kTicksPerStep * k;
         const int off = s.slide != 0 ? kTicksPerStep * end + 2 : kTicksPerStep * end - 4;
-        const int velocity = limitVelocity(s.accent != 0 ? 120 : s.velocity);
+        const int velocity = limitVelocity(s.accent != 0 ? vlk::kAccentVelocity : s.velocity);
         const int count = std::max(s.usableNotes(), 1);
 
         for (int i = 0; i < count; ++i)
-            addNote(events, s.notes[i] & 0x7f, velocity, on, off);
+            addNote(events, channel, s.notes[i] & 0x7f, velocity, on, off);
     }
+}
+
+void addPart(std::vector<TimedEvent>& events, const vlk::Pattern& pattern, int part, int channel)
+{
+    if (part == vlk::kDrums)
+        addDrumTrack(events, pattern.tracks[part], channel);
+    else
+        addMelodicTrack(events, pattern.tracks[part], channel);
+}
+
+juce::MidiMessageSequence sequenceOf(std::vector<TimedEvent>& events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
+
+    // Appended in tick order, each event lands after every event of its tick.
+    // No note-pair matching here: it would insert an extra note-off wherever a
+    // sliding note overlaps the next note of the same pitch.
+    juce::MidiMessageSequence sequence;
+    for (auto& e : events)
+        sequence.addEvent(e.message.withTimeStamp(static_cast<double>(e.tick)));
+    return sequence;
 }
 
 } // namespace
@@ -95,21 +117,27 @@ juce::MidiMessageSequence patternToSequence(const vlk::Pattern& pattern)
     std::vector<TimedEvent> events;
     events.push_back({ 0, juce::MidiMessage::tempoMetaEvent(tempoMicroseconds(pattern.bpm)) });
     events.push_back({ 0, juce::MidiMessage::textMetaEvent(3, "Velkor") });
+    for (int part = 0; part < vlk::kNumTracks; ++part)
+        addPart(events, pattern, part, kExportChannel);
+    return sequenceOf(events);
+}
 
-    addDrumTrack(events, pattern.tracks[vlk::kDrums]);
-    for (int t = vlk::kAcid; t < vlk::kNumTracks; ++t)
-        addMelodicTrack(events, pattern.tracks[t]);
-
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
-
-    // Appended in tick order, each event lands after every event of its tick.
-    // No note-pair matching here: it would insert an extra note-off wherever a
-    // sliding note overlaps the next note of the same pitch.
-    juce::MidiMessageSequence sequence;
-    for (auto& e : events)
-        sequence.addEvent(e.message.withTimeStamp(static_cast<double>(e.tick)));
-    return sequence;
+juce::MidiFile patternToPartsFile(const vlk::Pattern& pattern, const std::array<int, vlk::kNumTracks>& channels)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(kTicksPerQuarter);
+    for (int part = 0; part < vlk::kNumTracks; ++part)
+    {
+        std::vector<TimedEvent> events;
+        if (part == 0)
+            events.push_back({ 0, juce::MidiMessage::tempoMetaEvent(tempoMicroseconds(pattern.bpm)) });
+        events.push_back({ 0, juce::MidiMessage::textMetaEvent(3, vlk::kTrackNames[part]) });
+        const int channel = channels[static_cast<size_t>(part)];
+        if (channel >= 1 && channel <= vlk::kNumMidiChannels)
+            addPart(events, pattern, part, channel);
+        file.addTrack(sequenceOf(events));
+    }
+    return file;
 }
 
 juce::MidiFile patternToMidiFile(const vlk::Pattern& pattern)

@@ -2,9 +2,12 @@
 // The pattern as a Standard MIDI File: format 1, one track, 96 ticks per
 // quarter note, everything on channel 1, the drums as General MIDI notes.
 
+#include "core/MidiNotes.h"
 #include "core/Pattern.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 
 namespace vlkexport
 {
@@ -13,10 +16,7 @@ constexpr int kTicksPerQuarter = 96;
 constexpr int kTicksPerStep = kTicksPerQuarter / 4;
 constexpr int kExportChannel = 1;
 
-// General MIDI drum note of each drum lane (kick, snare, clap, closed hat,
-// open hat, low tom, rim, cowbell). The MIDI import maps notes back onto the
-// lanes with the same table.
-inline constexpr int kGmDrumNotes[vlk::kNumDrumLanes] = { 36, 38, 39, 42, 46, 45, 37, 56 };
+using vlk::kGmDrumNotes;
 
 // Microseconds per quarter note written for a pattern tempo.
 int tempoMicroseconds(double patternBpm) noexcept;
@@ -28,6 +28,12 @@ juce::MidiMessageSequence patternToSequence(const vlk::Pattern& pattern);
 
 // The whole file, ready to be written.
 juce::MidiFile patternToMidiFile(const vlk::Pattern& pattern);
+
+// The pattern as one MIDI track per part, in the order DRUMS, ACID, BASS,
+// LEAD, each named after its part and on its channel (1..16; a part on no
+// channel keeps only its name). The notes are those of the one-track file;
+// the first track also carries the tempo.
+juce::MidiFile patternToPartsFile(const vlk::Pattern& pattern, const std::array<int, vlk::kNumTracks>& channels);
 
 // Writes the file (format 1) to `target` through a temporary file; fails,
 // with the reason, when nothing was written.

@@ -42,14 +42,19 @@ juce::Result writeWav(const Snapshot& snapshot, const juce::File& target, int lo
 
 VlkProcessor::ExportSnapshot VlkProcessor::takeExportSnapshot()
 {
+    // The parameters as the next block applies them, from the host's atomic
+    // values, and the whole pattern as the engine last published it (at the
+    // end of a block, or when the message thread ran it without audio): no
+    // lock the audio thread could wait on.
     ExportSnapshot snapshot;
+    for (int i = 0; i < vlk::kNumParams; ++i)
+        vlk::kParams[i].setter(snapshot.params, parameterValue(i));
+    snapshot.hostBpm = hostBpm.load();
+    if (! display().readPattern(snapshot.pattern))
     {
-        // Every wrapper holds this lock around processBlock, so the copy never
-        // sees a pattern half-way through a summon or a scene switch.
-        const juce::ScopedLock sl(getCallbackLock());
-        snapshot.params = engine.params;
+        // Nothing published yet: no block has run and none is running.
+        const vlk::EngineGate::MessageHold hold(engineGate);
         snapshot.pattern = engine.pattern;
-        snapshot.hostBpm = hostBpm.load();
     }
     vlk::limitTrackLengths(snapshot.pattern);
     return snapshot;
@@ -123,6 +128,15 @@ juce::Result VlkProcessor::writeMidiFileTo(const juce::File& target, double temp
     return writeMidi(snapshot, target);
 }
 
+juce::Result VlkProcessor::writeMidiTracksTo(const juce::File& target, double tempo)
+{
+    auto snapshot = takeExportSnapshot();
+    if (tempo > 1.0)
+        snapshot.pattern.bpm = static_cast<float>(vlkexport::exportTempo(tempo));
+    return vlkexport::writeMidiFile(vlkexport::patternToPartsFile(snapshot.pattern, midiOut.settings().channels),
+                                    target);
+}
+
 // The dragged files: named and written from one snapshot, so the tempo in the
 // name is the tempo in the file. A failed write leaves no stale file under
 // the new name.
@@ -151,9 +165,11 @@ void VlkProcessor::importMidiFile(const juce::File& file)
     if (! imported)
         return;
 
-    // Ordered with a restore a host may run on another thread at the same time.
+    // Ordered with a restore a host may run on another thread at the same
+    // time. The engine is held only for the copy: a block that begins
+    // meanwhile comes out silent instead of waiting.
     const juce::ScopedLock requests(requestLock);
-    suspendProcessing(true);
+    const vlk::EngineGate::MessageHold hold(engineGate);
     engine.pattern.tracks[imported->trackIndex] = imported->track;
-    suspendProcessing(false);
+    engine.publishView();
 }

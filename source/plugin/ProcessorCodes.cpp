@@ -67,13 +67,10 @@ juce::String VlkProcessor::grooveCode()
     auto groove = std::make_unique<vlk::code::Groove>();
     for (int i = 0; i < vlk::kNumParams; ++i)
         groove->values[static_cast<size_t>(i)] = parameterValue(i);
-    {
-        // Every wrapper holds this lock around processBlock: the pattern and
-        // the recipe are those of one moment.
-        const juce::ScopedLock sl(getCallbackLock());
-        groove->pattern = engine.pattern;
-        groove->recipe = engine.recipe;
-    }
+    // The pattern and its recipe as one block left them, read from the
+    // display so the audio thread never waits for a copy. (Nothing is
+    // published before the engine first holds a pattern: an empty groove.)
+    display().readPattern(groove->pattern, &groove->recipe);
     return juce::String(vlk::code::encode(*groove));
 }
 

@@ -3,7 +3,8 @@
 // pattern from its seed. The program's own sound parameters are set by the
 // timer tick that mirrors that summon's style-derived values, right after
 // them, so they land on top whatever the block size and however late the
-// audio thread runs the summon.
+// audio thread runs the summon. With no audio running, the message thread
+// runs the summon itself.
 
 #include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
@@ -80,17 +81,16 @@ void VlkProcessor::loadProgram(int index)
     setParameterNotifying("fusion", preset.fusion);
     setParameterNotifying("chaos", preset.chaos);
 
-    {
-        // The audio thread reads these fields; a block never sees them half-set.
-        const juce::ScopedLock sl(getCallbackLock());
-        applyParameters();
-        // A summon or NEW SOUND the engine decided before this load belongs to
-        // the sound the load replaces: mirrored later, it would overwrite the
-        // program's values.
-        engine.summonPending.store(false);
-        engine.soundRequest.store(0);
-    }
+    // A summon or NEW SOUND the engine decided before this load belongs to
+    // the sound the load replaces: mirrored later, it would overwrite the
+    // program's values.
+    engine.summonPending.store(false);
+    engine.soundRequest.store(0);
 
+    // The seeded summon runs at the start of a block, after that block has
+    // read the parameters set above (the processor marks the commands to run
+    // before it reads them), so the program's pattern comes from its styles.
+    // Nothing here waits for the audio thread or makes it wait.
     if (postCommand(vlk::Command::make(vlk::CommandKind::Summon, static_cast<int>(preset.seed), generation)))
     {
         programListIndex = index;
@@ -100,6 +100,9 @@ void VlkProcessor::loadProgram(int index)
     {
         applyProgramList(index); // the ring was full: no summon to wait for
     }
+
+    // Without audio the summon runs here, so the window shows the program.
+    runEngineWhileAudioIdle();
 }
 
 void VlkProcessor::applyProgramList(int index)

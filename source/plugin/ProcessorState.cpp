@@ -6,13 +6,20 @@
 // restore checks everything before it changes anything, never trusts a size
 // written in the block, and fails silently, leaving the previous state.
 //
+// The MIDI output's settings ride along as one child element, "MIDIOUT",
+// after the parameters. A state without it (saved before there was a MIDI
+// output) restores the defaults; a restore that knows nothing of it keeps it
+// as an unknown child of the parameter tree, which reads only its own.
+//
 // Both directions may run on any thread the host chooses while the audio
 // thread plays and the timer runs. The engine's pattern data is copied under
 // the processor's callback lock, which every plug-in wrapper holds around
 // processBlock: a saved block never holds a half-updated pattern and a block
-// never renders a half-restored one. The request lock orders a save or a
-// restore with the timer's tick and program loads, so neither sees the other
-// half done. Encoding and decoding happen outside both locks.
+// never renders a half-restored one; a restore also holds the engine gate,
+// which the message thread holds whenever it runs the engine in the audio
+// thread's place. The request lock orders a save or a restore with the
+// timer's tick, program loads and that work, so neither sees the other half
+// done. Encoding and decoding happen outside both locks.
 
 #include "plugin/Presets.h"
 #include "plugin/VlkProcessor.h"
@@ -267,6 +274,10 @@ void VlkProcessor::getStateInformation(juce::MemoryBlock& destData)
     xml->setAttribute(kPresetAttr, currentProgram.load());
     xml->setAttribute(kVersionAttr, "2");
 
+    while (auto* stale = xml->getChildByName(vlk::kMidiOutTag))
+        xml->removeChildElement(stale, true);
+    xml->addChildElement(vlk::midiOutToXml(midiOut.settings()).release());
+
     copyXmlToBinary(*xml, destData);
 }
 
@@ -306,6 +317,12 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
     const int program = static_cast<int>(juce::jlimit(0LL, static_cast<long long>(vlk::kNumPresets - 1),
                                                       leadingInteger(xml->getStringAttribute(kPresetAttr))));
 
+    vlk::MidiOutSettings midiSettings = midiOut.defaults();
+    if (const auto* saved = xml->getChildByName(vlk::kMidiOutTag))
+        midiSettings = vlk::midiOutFromXml(*saved, midiOut.defaults());
+    while (auto* child = xml->getChildByName(vlk::kMidiOutTag))
+        xml->removeChildElement(child, true);
+
     // The parameter tree: whatever the letter case of the stored tag, the
     // tree keeps its own type; the pattern data is not kept in it.
     checkNumbersBeforeTheTreeReadsThem(*xml);
@@ -318,9 +335,11 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
     // it had begun completes before, and none lands half on the restored state.
     const juce::ScopedLock requests(requestLock);
     parameters.replaceState(tree);
+    midiOut.apply(midiSettings);
 
     {
         const juce::ScopedLock sl(getCallbackLock());
+        const vlk::EngineGate::MessageHold hold(engineGate);
         if (hasPattern)
         {
             std::memcpy(&engine.pattern, &restored->pattern, vlk::kPatternBytes);
@@ -344,6 +363,9 @@ void VlkProcessor::setStateInformation(const void* data, int sizeInBytes)
         // summon would throw the restored pattern away.
         engine.discardPendingCommands();
         engine.pasteHandOver.discard();
+
+        // The window shows the restored pattern at once, audio or not.
+        engine.publishView();
     }
     // Undoing a paste made before the restore leaves the restored parameters alone.
     forgetPastes();

@@ -5,8 +5,9 @@
 // to the host parameters here they would be undone at the next block, and the
 // host would neither show nor save them.
 //
-// The same tick loads a program asked for off the message thread and, once a
-// program's summon has been mirrored, sets that program's own settings.
+// The same tick loads a program asked for off the message thread, runs the
+// engine's waiting work while no audio runs and, once a program's summon has
+// been mirrored, sets that program's own settings.
 
 #include "plugin/VlkProcessor.h"
 
@@ -23,6 +24,11 @@ void VlkProcessor::timerCallback()
 
     if (const int program = pendingProgram.exchange(-1); program >= 0)
         loadProgram(program);
+
+    // Commands that wait for a block while none comes (a click in the window
+    // with the host stopped), or a window that has nothing to show yet.
+    if (engine.hasPendingCommands() || (getActiveEditor() != nullptr && ! display().hasPattern()))
+        runEngineWhileAudioIdle();
 
     // Read before the mirror takes summonPending: the engine stores a ticket
     // after the summon's styles and flag, so every summon up to this ticket

@@ -1,5 +1,7 @@
 #include "plugin/VlkProcessor.h"
 
+#include <chrono>
+
 using vlk::kNumParams;
 using vlk::kParams;
 using vlk::ParamKind;
@@ -43,10 +45,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout VlkProcessor::layout()
     return result;
 }
 
-VlkProcessor::VlkProcessor()
-    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, juce::Identifier("VLK"), layout())
+// The instrument has one stereo output; the MIDI edition has no audio at all.
+juce::AudioProcessor::BusesProperties VlkProcessor::busesOf(const vlk::Edition& edition)
 {
+    if (! edition.makesSound)
+        return {};
+    return BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+VlkProcessor::VlkProcessor(const vlk::Edition& e)
+    : juce::AudioProcessor(busesOf(e)), edition(e), parameters(*this, nullptr, juce::Identifier("VLK"), layout()),
+      midiOut(e.followsHostByDefault)
+{
+    engine.soundless = ! edition.makesSound;
     for (int i = 0; i < kNumParams; ++i)
     {
         paramValues[static_cast<size_t>(i)] = parameters.getRawParameterValue(kParams[i].id);
@@ -74,6 +85,8 @@ void VlkProcessor::parameterChanged(const juce::String&, float)
 
 bool VlkProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
+    if (! edition.makesSound)
+        return layouts.getMainOutputChannels() == 0 && layouts.getMainInputChannels() == 0;
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
@@ -88,39 +101,112 @@ void VlkProcessor::applyParameters() noexcept
     ++parameterApplyCount;
 }
 
+void VlkProcessor::applyBlockPreamble() noexcept
+{
+    if (paramChanges.load(std::memory_order_acquire) != appliedParamChanges)
+        applyParameters();
+    engine.params.acid.acidCut = juce::jmin(hostAcidCut + modWheel * 0.6f, 1.0f);
+    engine.params.lead.bend = engine.bend;
+    engine.applySwitches();
+}
+
 void VlkProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
     // A host may restore state on another thread while it prepares; the
     // restore copies the pattern under this lock, and the first preparation
     // must see either none of it or all of it.
     const juce::ScopedLock sl(getCallbackLock());
+    const vlk::EngineGate::MessageHold hold(engineGate);
     applyParameters();
     // The mono path renders the right channel into this; sized here so the
     // audio thread never allocates.
     monoScratch.assign(static_cast<size_t>(juce::jmax(maximumBlockSize, 4096)), 0.0f);
     engine.prepare(static_cast<float>(sampleRate));
+    // The window shows the first pattern before any block runs.
+    engine.publishView();
+}
+
+void VlkProcessor::releaseResources()
+{
+    lastBlockStartNs = 0;
+    // The notes that sound end at the next block (a host may stop calling
+    // blocks for a while, or prepare anew).
+    midiOut.endAllAtNextBlock();
+}
+
+namespace
+{
+std::int64_t steadyNanos() noexcept
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return juce::jmax<std::int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+// Longer than any pause between the blocks of a running host.
+constexpr std::int64_t kAudioIdleAfterNs = 1000000000;
+} // namespace
+
+void VlkProcessor::noteBlockStart(int numSamples) noexcept
+{
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    lastBlockLengthNs.store(static_cast<std::int64_t>(juce::jmax(0, numSamples) / rate * 1.0e9),
+                            std::memory_order_relaxed);
+    lastBlockStartNs.store(steadyNanos(), std::memory_order_relaxed);
+}
+
+bool VlkProcessor::audioIsRunning() const noexcept
+{
+    const std::int64_t last = lastBlockStartNs.load(std::memory_order_relaxed);
+    if (last == 0)
+        return false;
+    const std::int64_t window = juce::jmax(kAudioIdleAfterNs, 4 * lastBlockLengthNs.load(std::memory_order_relaxed));
+    return steadyNanos() - last < window;
+}
+
+bool VlkProcessor::runEngineWhileAudioIdle()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread() || isNonRealtime() || audioIsRunning())
+        return false;
+    const juce::ScopedLock requests(requestLock);
+    // Should a block begin after all, it comes out silent for the moment this takes.
+    const vlk::EngineGate::MessageHold hold(engineGate);
+    applyBlockPreamble();
+    engine.runPendingWork(hostBpm.load());
+    return true;
 }
 
 void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (isSuspended())
+    // The host is calling blocks, even a suspended or silent one: the engine's
+    // work is the audio thread's.
+    noteBlockStart(buffer.getNumSamples());
+
+    // The message thread may hold the engine for a moment (a dropped file's
+    // swap, or the work of an audio thread that was not running): the block
+    // is silent then, rather than wait.
+    const vlk::EngineGate::AudioHold hold(engineGate);
+    if (isSuspended() || ! hold.entered())
     {
         buffer.clear();
         midi.clear();
         return;
     }
 
-    if (paramChanges.load(std::memory_order_acquire) != appliedParamChanges)
-        applyParameters();
-    engine.params.acid.acidCut = juce::jmin(hostAcidCut + modWheel * 0.6f, 1.0f);
-    engine.params.lead.bend = engine.bend;
-    engine.applySwitches();
+    // Taken before the parameters are read: each command then runs with every
+    // parameter its poster set before posting it (a program's seeded summon
+    // with the program's styles).
+    engine.markCommandsToRun();
+    applyBlockPreamble();
 
+    // What comes in is played, never passed on: the buffer then carries only
+    // the notes Velkor plays.
+    engine.noteOut.clear();
     for (const auto metadata : midi)
         handleMidi(metadata.data, metadata.numBytes);
     midi.clear();
+    midiOut.beginBlock(midi);
 
     bool playing = false;
     double ppq = 0.0, tempo = 0.0;
@@ -138,11 +224,35 @@ void VlkProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         }
     }
 
+    followHost(playing);
+
     const int n = buffer.getNumSamples();
-    if (buffer.getNumChannels() >= 2)
+    if (! edition.makesSound)
+    {
+        buffer.clear();
+        engine.process(nullptr, nullptr, n, playing, ppq, tempo);
+    }
+    else if (buffer.getNumChannels() >= 2)
         engine.process(buffer.getWritePointer(0), buffer.getWritePointer(1), n, playing, ppq, tempo);
     else if (buffer.getNumChannels() == 1)
         renderMono(buffer, playing, ppq, tempo);
+
+    midiOut.write(engine.noteOut, midi);
+}
+
+void VlkProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    midi.clear();
+    midiOut.endAll(midi, 0);
+}
+
+// With FOLLOW HOST the host's play and stop act as PLAY pressed at that moment.
+void VlkProcessor::followHost(bool hostPlaying) noexcept
+{
+    if (midiOut.followsHost() && hostPlaying != hostWasPlaying && engine.playing != hostPlaying)
+        engine.setPlaying(hostPlaying);
+    hostWasPlaying = hostPlaying;
 }
 
 void VlkProcessor::renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept
@@ -171,9 +281,4 @@ void VlkProcessor::setParameterNotifying(const char* id, float plainValue)
 {
     if (auto* param = parameters.getParameter(id))
         param->setValueNotifyingHost(param->convertTo0to1(plainValue));
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VlkProcessor();
 }

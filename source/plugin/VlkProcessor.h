@@ -4,6 +4,9 @@
 // export and import entry points.
 
 #include "engine/Engine.h"
+#include "plugin/Edition.h"
+#include "plugin/EngineGate.h"
+#include "plugin/MidiOutput.h"
 #include "plugin/ParamTable.h"
 #include "plugin/code/GrooveCode.h"
 
@@ -19,24 +22,27 @@ class VlkProcessor : public juce::AudioProcessor,
                      private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    VlkProcessor();
+    explicit VlkProcessor(const vlk::Edition& edition = vlk::kInstrumentEdition);
     ~VlkProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
     // ---- audio ----------------------------------------------------------
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Bypassed: silence, the notes that sound end, and nothing comes through.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     // ---- fixed answers --------------------------------------------------
-    const juce::String getName() const override { return "Velkor"; }
+    const juce::String getName() const override { return edition.name; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 4.0; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return ! edition.makesSound; }
+    double getTailLengthSeconds() const override { return edition.makesSound ? 4.0 : 0.0; }
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -84,8 +90,13 @@ public:
     juce::Result writeWavLoopTo(const juce::File& target, const WavLoopOptions& options, float* peak = nullptr);
     // The MIDI file with `tempo` (above 1) written as its tempo instead of the pattern's.
     juce::Result writeMidiFileTo(const juce::File& target, double tempo);
+    // The pattern as a format-1 file of one track per part, each on the channel
+    // the MIDI output gives it; `tempo` as above.
+    juce::Result writeMidiTracksTo(const juce::File& target, double tempo = 0.0);
 
-    // A consistent copy of what the exports read, taken under the callback lock.
+    // A consistent copy of what the exports read: the host parameters and the
+    // pattern the window shows. Neither waits for the audio thread nor makes
+    // it wait.
     struct ExportSnapshot
     {
         vlk::Params params;
@@ -93,6 +104,19 @@ public:
         double hostBpm = 0.0;
     };
     ExportSnapshot takeExportSnapshot();
+
+    // ---- the engine while no audio runs -----------------------------------
+    // True while audio blocks come in, as far as another thread can tell: a
+    // block began within the last second (or four block lengths, when blocks
+    // are longer). False before the first block and after releaseResources.
+    bool audioIsRunning() const noexcept;
+    // When no audio runs, does on this (the message) thread what the next
+    // block would do before it renders (the first pattern, the waiting
+    // commands) and publishes the window's view of the engine, so a host that
+    // does not process while stopped still shows the pattern and every edit.
+    // Returns false, doing nothing, while audio runs, off the message thread
+    // and in an offline render.
+    bool runEngineWhileAudioIdle();
 
     // ---- groove codes (message thread) -----------------------------------
     // The code of the groove playing now: the pattern and every parameter.
@@ -135,7 +159,14 @@ public:
     // engine: once after each change, never in a block when nothing changed.
     std::int64_t parameterApplications() const noexcept { return parameterApplyCount; }
 
+    // ---- MIDI output -----------------------------------------------------
+    // The channels of the parts and FOLLOW HOST (message thread; saved with the state).
+    vlk::MidiOutSettings midiOutSettings() const noexcept { return midiOut.settings(); }
+    void setMidiOutSettings(const vlk::MidiOutSettings& s) noexcept { midiOut.apply(s); }
+    const vlk::Edition& getEdition() const noexcept { return edition; }
+
     // ---- state, in record order -----------------------------------------
+    const vlk::Edition& edition;
     juce::AudioProcessorValueTreeState parameters;
     vlk::Engine engine;
     std::atomic<double> hostBpm { 0.0 }; // last host tempo; written by the audio thread, read by exports
@@ -160,13 +191,24 @@ public:
     int nextPasted = 0;
     int lastPasteTicket = 0;
     std::array<std::atomic<float>*, vlk::kNumParams> paramValues {};
-    float modWheel = 0.0f; // audio thread only
+    float modWheel = 0.0f; // the thread that holds the engine gate
+    // Who runs the engine now: the audio callback, or the message thread in its place.
+    vlk::EngineGate engineGate;
+    // When the last block began and how long it lasts, in nanoseconds of the
+    // steady clock; 0 for no block since construction or releaseResources.
+    std::atomic<std::int64_t> lastBlockStartNs { 0 };
+    std::atomic<std::int64_t> lastBlockLengthNs { 0 };
 
 private:
     // Any thread that changes a host parameter bumps paramChanges; the next
     // block copies all of them into the engine.
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+    static BusesProperties busesOf(const vlk::Edition& edition);
     void applyParameters() noexcept;
+    // The host parameters, the mod wheel, pitch bend and the window's switches
+    // into the engine, as every block does before it renders.
+    void applyBlockPreamble() noexcept;
+    void noteBlockStart(int numSamples) noexcept;
     void loadProgram(int index);
     int nextProgramGeneration() noexcept;
     void applyProgramList(int index);
@@ -176,6 +218,7 @@ private:
     void forgetPastes() noexcept;
     void handleMidi(const juce::uint8* data, int numBytes) noexcept;
     void renderMono(juce::AudioBuffer<float>& buffer, bool playing, double ppq, double tempo) noexcept;
+    void followHost(bool hostPlaying) noexcept;
 
     std::vector<float> monoScratch;
 
@@ -183,6 +226,8 @@ private:
     std::uint32_t appliedParamChanges = 0; // audio thread (and prepare, under the callback lock)
     std::int64_t parameterApplyCount = 0;
     float hostAcidCut = 0.35f; // the acid cut-off the parameters ask for, before the mod wheel
+    vlk::MidiOutput midiOut;
+    bool hostWasPlaying = false; // audio thread: the host's play at the last block, for FOLLOW HOST
 
     // Serialises the work that turns requests into parameters, pattern and
     // program: the timer's tick, program loads, state save and restore, and

@@ -62,6 +62,13 @@ public:
     void renderBlock(const MixBlock& in, int n, const Params& p, float bpm, BusControl& ctl, float* left,
                      float* right) noexcept;
 
+    // n frames of the build time and the drop moving on, with no sound computed.
+    void advanceControl(int n, const Params& p, float bpm, BusControl& ctl) noexcept
+    {
+        if (prepared)
+            buildDrop.advance(n, ctl, { p.filter, bpm });
+    }
+
     void startStutter(float stutLenBeats, float bpm) noexcept
     {
         stutter.start(stutLenBeats, bpm);

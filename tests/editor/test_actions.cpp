@@ -215,6 +215,8 @@ TEST(EditorActions, StatusLineShowsTheMessageAndTheTempoTruncated)
 TEST(EditorActions, AFullRingDropsTheClickQuietly)
 {
     OpenEditor w;
+    // Audio runs (a block just came), so the ring waits for the audio thread.
+    vlktest::render(*w.processor, 512, 512);
     int posted = 0;
     while (w.processor->postCommand(vlk::Command::make(CommandKind::Keep)))
         ++posted;

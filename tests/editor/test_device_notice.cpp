@@ -86,7 +86,11 @@ TEST(DeviceNotice, PlayPressedBeforeAnyAudioDeviceStartsOnceBlocksCome)
 {
     OpenEditor open(false); // a stand-alone application with no device: no prepare, no blocks
     click(open.editor->play);
-    EXPECT_FALSE(open.processor->display().playing());
+    // Without audio the message thread takes the press at its next tick: the
+    // window shows the engine playing, silent until a device runs it.
+    for (int waited = 0; waited < 1000 && open.processor->engine.hasPendingCommands(); waited += 10)
+        runMessageLoop(10);
+    EXPECT_TRUE(open.processor->display().playing());
 
     prepare(*open.processor); // a device is chosen
     const auto audio = render(*open.processor, 48000, 512);

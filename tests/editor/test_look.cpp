@@ -8,6 +8,7 @@
 #include "editor/look/Palette.h"
 #include "editor/look/SymbolFace.h"
 #include "editor/text/Texts.h"
+#include "editor/widgets/Knob.h"
 #include "plugin/ParamTable.h"
 #include "plugin/Presets.h"
 
@@ -53,6 +54,26 @@ juce::Image draw(juce::Component& c, int w, int h)
 {
     c.setSize(w, h);
     return c.createComponentSnapshot(c.getLocalBounds(), false, 1.0f);
+}
+
+// The value box a slider shows below itself.
+const juce::Label* valueBox(const juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<const juce::Label*>(child))
+            return label;
+    return nullptr;
+}
+
+// The columns from `left` to the last one holding a pixel brighter than half.
+int inkWidth(const juce::Image& image, int left)
+{
+    int right = left - 1;
+    for (int x = left; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getBrightness() > 0.5f)
+                right = x;
+    return right - left + 1;
 }
 } // namespace
 
@@ -192,6 +213,74 @@ TEST(EditorLook, TheEditorInstallsItsLookAndTheValueBoxesAreDim)
     EXPECT_EQ(w.editor->fusion.findColour(juce::Slider::textBoxTextColourId), vlkui::DIM);
     EXPECT_EQ(w.editor->lookAndFeel.findColour(juce::PopupMenu::highlightedBackgroundColourId),
               vlkui::BLOOD.withAlpha(static_cast<juce::uint8>(0x99)));
+}
+
+TEST(EditorLook, EveryKnobValueBoxIsSetInTheEmbeddedFaceAtFourteen)
+{
+    vlktest::OpenEditor w(false);
+    std::vector<std::pair<const juce::Slider*, juce::String>> knobs = { { &w.editor->fusion, "fusion" },
+                                                                        { &w.editor->chaos, "chaos" } };
+    for (int i = 0; i < KnobBank::kNumKnobs; ++i)
+        knobs.emplace_back(&w.editor->bank.knob(i), "bank knob " + juce::String(i));
+
+    const auto* semiBold = vlkui::Fonts::get().textFace[0].get();
+    auto expectHouseBoxes = [&](const char* when) {
+        for (const auto& [knob, name] : knobs)
+        {
+            const auto* box = valueBox(*knob);
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_EQ(box->getFont().getTypefacePtr().get(), semiBold) << name << " " << when;
+            EXPECT_FLOAT_EQ(box->getFont().getHeight(), 14.0f) << name << " " << when;
+            EXPECT_EQ(box->findColour(juce::Label::textColourId), vlkui::DIM) << name << " " << when;
+        }
+    };
+    expectHouseBoxes("when the window opens");
+    w.editor->bank.show(5);
+    expectHouseBoxes("after another bank is shown");
+    w.editor->setSize(720, 456);
+    expectHouseBoxes("at another size");
+}
+
+TEST(EditorLook, AKnobStyledBeforeItJoinsTheWindowTakesTheWindowsValueBox)
+{
+    vlkui::LnF lnf;
+    juce::Component window;
+    window.setLookAndFeel(&lnf);
+    {
+        vlkui::Knob knob;
+        vlkui::styleKnob(knob, 70);
+        window.addAndMakeVisible(knob);
+        ASSERT_NE(valueBox(knob), nullptr);
+        EXPECT_EQ(valueBox(knob)->getFont().getTypefacePtr().get(), vlkui::Fonts::get().textFace[0].get());
+        window.removeChildComponent(&knob);
+        // Outside the window it follows JUCE's own look again.
+        EXPECT_NE(valueBox(knob)->getFont().getTypefacePtr().get(), vlkui::Fonts::get().textFace[0].get());
+    }
+    window.setLookAndFeel(nullptr);
+}
+
+TEST(EditorLook, MenuSectionHeadingsAreSetInTheEmbeddedBoldFace)
+{
+    vlkui::LnF lnf;
+    EXPECT_EQ(vlkui::LnF::popupHeadingFont().getTypefacePtr().get(), vlkui::Fonts::get().textFace[1].get());
+    EXPECT_FLOAT_EQ(vlkui::LnF::popupHeadingFont().getHeight(), 17.0f);
+
+    // The ink of a bank heading spans what the embedded bold face measures.
+    for (const char* heading : { "WARPED FUNK", "RAVE / BIG BEAT", "ACID" })
+    {
+        juce::Image image(juce::Image::ARGB, 300, 30, true);
+        {
+            juce::Graphics g(image);
+            lnf.drawPopupMenuSectionHeader(g, image.getBounds(), heading);
+        }
+        const float expected = vlkui::LnF::popupHeadingFont().getStringWidthFloat(heading);
+        EXPECT_NEAR(inkWidth(image, 12), expected, 3.0f) << heading;
+        int headingPixels = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                headingPixels += image.getPixelAt(x, y) == vlkui::BLOOD ? 1 : 0;
+        EXPECT_GT(headingPixels, 10) << heading;
+    }
 }
 
 TEST(EditorLook, ToggleTextsAndTooltipsAreSetInTheEmbeddedFace)

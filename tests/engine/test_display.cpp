@@ -121,3 +121,50 @@ TEST(Display, APatternReadWhilePublishingIsNeverTorn)
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(reads.load(), 0);
 }
+
+TEST(Display, TheAuditionCarriesEveryCandidateAndNoneForAnythingElse)
+{
+    const std::pair<int, int> cases[] = { { -1, -1 }, { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, -1 }, { -7, -1 } };
+    auto display = std::make_unique<vlk::Display>();
+    for (const auto& [stored, shown] : cases)
+        for (const bool ready : { false, true })
+        {
+            vlk::Display::Snapshot s;
+            s.candidatesReady = ready;
+            s.tryIndex = stored;
+            display->publish(s);
+            EXPECT_EQ(display->audition().ready, ready) << stored;
+            EXPECT_EQ(display->audition().tryIndex, shown) << stored;
+            EXPECT_EQ(display->tryIndex(), shown) << stored;
+            EXPECT_EQ(display->candidatesReady(), ready) << stored;
+        }
+}
+
+TEST(Display, TheAuditionIsReadAsOneBlockLeftIt)
+{
+    // Blocks alternate between an audition of candidate 2 and none; a reader
+    // that saw the ready flag of one and the candidate of the other would
+    // show "TRYING NEXT 0" or light no button while auditioning.
+    auto display = std::make_unique<vlk::Display>();
+    std::atomic<bool> done { false };
+    std::atomic<long> reads { 0 }, mixed { 0 };
+
+    std::thread reader([&] {
+        while (! done.load())
+        {
+            const auto a = display->audition();
+            if (a.ready != (a.tryIndex >= 0))
+                mixed.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+
+    vlk::Display::Snapshot auditioning, none;
+    auditioning.candidatesReady = true;
+    auditioning.tryIndex = 1;
+    for (long k = 0; k < 400000 || reads.load() < 100000; ++k)
+        display->publish((k & 1) != 0 ? auditioning : none);
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(mixed.load(), 0) << reads.load();
+}

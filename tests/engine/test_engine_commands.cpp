@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace vlk;
@@ -57,6 +58,62 @@ TEST(EngineRing, RingIsReusableAfterDraining)
         d.flush();
     }
     EXPECT_TRUE(d->playing); // 189 toggles
+}
+
+TEST(EngineRing, ABlockRunsOnlyTheCommandsPostedBeforeItsMark)
+{
+    EngineDriver d;
+    ASSERT_TRUE(d->post(Command::make(CommandKind::StoreScene, 2)));
+    d->markCommandsToRun();
+    ASSERT_TRUE(d->post(Command::make(CommandKind::StoreScene, 5)));
+    d.flush();
+    EXPECT_TRUE(d->sceneUsed[2]);
+    EXPECT_FALSE(d->sceneUsed[5]); // posted after the mark: the next block runs it
+    EXPECT_TRUE(d->hasPendingCommands());
+    d.flush(); // no mark: everything waiting
+    EXPECT_TRUE(d->sceneUsed[5]);
+    EXPECT_FALSE(d->hasPendingCommands());
+}
+
+TEST(EngineRing, WorkRunWithoutABlockIsWhatABlockWouldRunAndIsShown)
+{
+    EngineDriver withBlock, withoutBlock;
+    for (auto* d : { &withBlock, &withoutBlock })
+    {
+        (*d)->setKeysTranspose(true);
+        (*d)->post(Command::make(CommandKind::DiceAcid));
+        (*d)->post(Command::make(CommandKind::NextPhrases));
+        (*d)->post(Command::make(CommandKind::Try, 2));
+    }
+    withBlock.flush();
+    withoutBlock->runPendingWork(0.0);
+
+    EXPECT_TRUE(vlktest::samePattern(withoutBlock->pattern, withBlock->pattern));
+    EXPECT_TRUE(withoutBlock->params.keysTranspose);
+    EXPECT_FALSE(withoutBlock->hasPendingCommands());
+    const auto& d = withoutBlock->displayView();
+    vlk::Pattern shown;
+    ASSERT_TRUE(d.readPattern(shown));
+    EXPECT_TRUE(vlktest::samePattern(shown, withBlock->pattern));
+    EXPECT_TRUE(d.audition().ready);
+    EXPECT_EQ(d.audition().tryIndex, 2);
+    EXPECT_STREQ(d.message(), "TRY 3");
+    EXPECT_FLOAT_EQ(d.bpm(), withBlock->pattern.bpm); // no host tempo: the pattern's own
+}
+
+TEST(EngineRing, WorkRunWithoutABlockMakesTheFirstPatternOnce)
+{
+    auto engine = std::make_unique<vlk::Engine>(); // never prepared
+    auto& e = *engine;
+    e.runPendingWork(0.0);
+    ASSERT_TRUE(e.summonedOnce);
+    const vlk::Pattern first = e.pattern;
+    int notes = 0;
+    for (const auto& step : first.tracks[vlk::kAcid].steps)
+        notes += step.gate == vlk::kNote ? 1 : 0;
+    EXPECT_GT(notes, 0);
+    e.prepare(48000.0f); // the host prepares later: the pattern stays
+    EXPECT_TRUE(vlktest::samePattern(e.pattern, first));
 }
 
 TEST(EngineCommands, SeededSummonReproducesPatternTempoAndMoodWhateverHappenedBefore)

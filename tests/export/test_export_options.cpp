@@ -47,10 +47,11 @@ protected:
     void SetUp() override
     {
         vlktest::prepare(processor); // the first summon gives a sounding pattern
-        auto& p = processor.engine.pattern;
+        auto p = processor.engine.pattern;
         for (auto& t : p.tracks)
             t.length = 16;
         p.bpm = 120.0f;
+        vlktest::putPattern(processor, p);
     }
 };
 

@@ -334,3 +334,75 @@ TEST_F(MidiExport, FailedWriteLeavesNothingAndKeepsAnOldFile)
     EXPECT_TRUE(ok);
     EXPECT_EQ(scratch.contents().size(), 1); // no temporary file left behind
 }
+
+TEST_F(MidiExport, PartsFileHoldsOneTrackPerPartOnItsChannel)
+{
+    // Every part busy: rolls, accents, a tie, a slide, a chord.
+    vlk::Pattern full = restPattern();
+    full.tracks[vlk::kDrums].steps[0] = drumStep((1u << vlk::kKick) | (1u << vlk::kClosedHat), 100);
+    full.tracks[vlk::kDrums].steps[0].accents = 1u << vlk::kKick;
+    full.tracks[vlk::kDrums].steps[6] = drumStep(1u << vlk::kSnare, 90, 3);
+    full.tracks[vlk::kAcid].steps[1] = noteStep(45);
+    full.tracks[vlk::kAcid].steps[1].slide = 1;
+    full.tracks[vlk::kAcid].steps[2] = noteStep(48);
+    full.tracks[vlk::kBass].steps[4] = noteStep(33);
+    full.tracks[vlk::kBass].steps[5].gate = vlk::kTie;
+    full.tracks[vlk::kLead].steps[8] = chordStep({ 60, 64, 67 });
+    full.tracks[vlk::kLead].steps[8].accent = 1;
+
+    // Each part's track holds exactly what the one-track file writes of that part alone.
+    std::vector<std::vector<NoteEvent>> alone(vlk::kNumTracks);
+    for (int part = 0; part < vlk::kNumTracks; ++part)
+    {
+        vlk::Pattern only = restPattern();
+        only.tracks[part] = full.tracks[part];
+        alone[static_cast<size_t>(part)] = noteEvents(only);
+    }
+
+    struct Case
+    {
+        std::array<int, vlk::kNumTracks> channels;
+    };
+    const Case cases[] = { { { 10, 2, 3, 1 } }, { { 16, 0, 3, 9 } } };
+    for (const auto& c : cases)
+    {
+        processor.engine.pattern = full;
+        processor.setMidiOutSettings({ c.channels, false });
+        const auto target = scratch.file("parts.mid");
+        ASSERT_TRUE(processor.writeMidiTracksTo(target));
+        bool ok = false;
+        const auto midi = readMidi(target, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(midi.getNumTracks(), vlk::kNumTracks);
+        EXPECT_EQ(midi.getTimeFormat(), 96);
+
+        juce::MidiMessageSequence tempos;
+        midi.findAllTempoEvents(tempos);
+        EXPECT_EQ(tempos.getNumEvents(), 1);
+
+        for (int part = 0; part < vlk::kNumTracks; ++part)
+        {
+            SCOPED_TRACE(vlk::kTrackNames[part]);
+            const auto& seq = *midi.getTrack(part);
+            std::vector<NoteEvent> notes;
+            juce::String name;
+            for (int i = 0; i < seq.getNumEvents(); ++i)
+            {
+                const auto& m = seq.getEventPointer(i)->message;
+                if (m.isTrackNameEvent())
+                    name = m.getTextFromTextMetaEvent();
+                if (m.isNoteOnOrOff())
+                    notes.push_back({ static_cast<int>(m.getTimeStamp()), m.isNoteOn(), m.getNoteNumber(),
+                                      m.isNoteOn() ? m.getVelocity() : 0, m.getChannel() });
+            }
+            EXPECT_EQ(name, vlk::kTrackNames[part]);
+            const int channel = c.channels[static_cast<size_t>(part)];
+            auto expected = alone[static_cast<size_t>(part)];
+            if (channel == 0)
+                expected.clear(); // a part on no channel keeps only its name
+            for (auto& e : expected)
+                e.channel = channel;
+            EXPECT_EQ(notes, expected);
+        }
+    }
+}

@@ -80,7 +80,7 @@ TEST_F(WavExport, WritesOneLoopOf24BitStereoAt48k)
         for (auto& t : p.tracks)
             t.length = 16;
         p.bpm = 120.0f;
-        processor.engine.pattern = p;
+        vlktest::putPattern(processor, p);
         processor.hostBpm = c.hostBpm;
 
         const auto target = scratch.file("loop.wav");
@@ -113,11 +113,11 @@ TEST_F(WavExport, EchoAndReverbTailsCarryOverTheSeam)
     auto p = restPattern();
     p.bpm = 120.0f;
     p.tracks[vlk::kLead].steps[8] = noteStep(60, 120);
-    processor.engine.pattern = p;
-    processor.engine.params.echoMix = 0.8f;
-    processor.engine.params.echoFb = 0.7f;
-    processor.engine.params.revMix = 0.8f;
-    processor.engine.params.revSize = 0.9f;
+    vlktest::putPattern(processor, p);
+    processor.setParameterNotifying("echoMix", 0.8f);
+    processor.setParameterNotifying("echoFb", 0.7f);
+    processor.setParameterNotifying("revMix", 0.8f);
+    processor.setParameterNotifying("revSize", 0.9f);
 
     const auto target = scratch.file("tail.wav");
     ASSERT_TRUE(processor.writeWavLoopTo(target));
@@ -171,7 +171,7 @@ TEST_F(WavExport, RendersTheLiveParametersButNotThePadsOrTransposition)
     ASSERT_TRUE(processor.writeWavLoopTo(performed));
     EXPECT_TRUE(sameFileBytes(plain, performed));
 
-    processor.engine.params.master = 0.0f;
+    processor.setParameterNotifying("master", 0.0f);
     ASSERT_TRUE(processor.writeWavLoopTo(silent));
     const auto wav = readWavFile(silent);
     EXPECT_LT(wav.audio.getMagnitude(0, wav.audio.getNumSamples()), 1.0e-6f);

@@ -1,12 +1,14 @@
-// Loads a VST3 and an LV2 bundle through JUCE's own plug-in hosting, the way
-// a DAW does, from wherever they are (the build's, or those taken out of the
+// Loads VST3 and LV2 bundles through JUCE's own plug-in hosting, the way a
+// DAW does, from wherever they are (the build's, or those taken out of the
 // Debian package), and checks what a host relies on: identity, the binary
 // loaded being the one given, the 64 parameters with their names and texts,
-// the buses, state save and restore, and audio with MIDI. It links none of
-// the plug-in's code; only the parameter table's names and ranges come from
-// the source tree.
+// the buses, state save and restore, audio with MIDI, and the notes on the
+// MIDI output. It links none of the plug-in's code; only the parameter
+// table's names and ranges come from the source tree. Both editions are
+// checked when given: Velkor and Velkor MIDI, whose notes must be the
+// instrument's for the same program and transport.
 //
-// Usage: velkor_host_test <path/to/Velkor.vst3> <path/to/Velkor.lv2>
+// Usage: velkor_host_test <Velkor.vst3> <Velkor.lv2> [<VelkorMIDI.vst3> <VelkorMIDI.lv2>]
 // Prints one PASS/FAIL line per check and format; exits 0 only when all pass.
 //
 // To add a check: write a function `void check(const Subject&, Outcome&)`
@@ -18,19 +20,23 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <unistd.h>
 
-#ifndef VELKOR_LV2_URI
-#error "the build passes the plug-in's LV2 URI as VELKOR_LV2_URI"
+#if ! defined(VELKOR_LV2_URI) || ! defined(VELKOR_MIDI_LV2_URI)
+#error "the build passes the editions' LV2 URIs as VELKOR_LV2_URI and VELKOR_MIDI_LV2_URI"
 #endif
 
 namespace
@@ -39,6 +45,7 @@ namespace
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 constexpr const char* kPluginName = "Velkor";
+constexpr const char* kMidiPluginName = "Velkor MIDI";
 
 // ---- results -----------------------------------------------------------------
 
@@ -75,11 +82,17 @@ struct Subject
     bool parameterIdsAreOurIds = false;
     // The bundle under test: the binary the host loads must come from it.
     juce::File bundle;
+    juce::String pluginName = kPluginName;
+    bool makesSound = true;
+    // For the MIDI edition: the instrument in the same format, to compare with.
+    const juce::PluginDescription* instrument = nullptr;
 
-    std::unique_ptr<juce::AudioPluginInstance> create(Outcome& outcome) const
+    std::unique_ptr<juce::AudioPluginInstance> create(Outcome& outcome) const { return create(description, outcome); }
+
+    std::unique_ptr<juce::AudioPluginInstance> create(const juce::PluginDescription& d, Outcome& outcome) const
     {
         juce::String error;
-        auto instance = formats.createPluginInstance(description, kSampleRate, kBlockSize, error);
+        auto instance = formats.createPluginInstance(d, kSampleRate, kBlockSize, error);
         if (instance == nullptr)
             outcome.fail("could not create an instance: " + error);
         return instance;
@@ -289,21 +302,25 @@ void expectSameParameterValues(juce::AudioPluginInstance& a, juce::AudioPluginIn
 
 void checkIdentity(const Subject& subject, Outcome& outcome)
 {
-    outcome.expect(subject.description.name == kPluginName, "description names \"" + subject.description.name + "\"");
-    outcome.expect(subject.description.isInstrument, "not described as an instrument");
+    outcome.expect(subject.description.name == subject.pluginName,
+                   "description names \"" + subject.description.name + "\"");
+    if (subject.makesSound)
+        outcome.expect(subject.description.isInstrument, "not described as an instrument");
 
     auto instance = subject.create(outcome);
     if (instance == nullptr)
         return;
-    outcome.expect(instance->getName() == kPluginName, "instance names \"" + instance->getName() + "\"");
+    outcome.expect(instance->getName() == subject.pluginName, "instance names \"" + instance->getName() + "\"");
+    outcome.expect(instance->producesMidi(), "declares no MIDI output");
 }
 
 // The plug-in binaries of this process's memory map that sit in bundles of
-// this format ("Velkor.so" in a VST3 bundle, "libVelkor.so" in an LV2 one).
-juce::Array<juce::File> mappedBinaries(const juce::String& format)
+// this format and bundle name ("Velkor.so" in a VST3 bundle, "libVelkor.so"
+// in an LV2 one).
+juce::Array<juce::File> mappedBinaries(const juce::String& format, const juce::String& bundleName)
 {
     const auto bundleSuffix = "." + format.toLowerCase() + "/";
-    const juce::String binaryName = juce::String(kPluginName) + ".so";
+    const juce::String binaryName = bundleName + ".so";
     juce::Array<juce::File> found;
     for (const auto& line : juce::StringArray::fromLines(juce::File("/proc/self/maps").loadFileAsString()))
     {
@@ -324,7 +341,7 @@ void checkLoadedFromBundle(const Subject& subject, Outcome& outcome)
     auto instance = subject.create(outcome);
     if (instance == nullptr)
         return;
-    const auto binaries = mappedBinaries(subject.formatName);
+    const auto binaries = mappedBinaries(subject.formatName, subject.bundle.getFileNameWithoutExtension());
     outcome.expect(! binaries.isEmpty(), "no plug-in binary of a " + subject.formatName + " bundle is mapped");
     for (const auto& binary : binaries)
         if (! binary.isAChildOf(subject.bundle))
@@ -482,8 +499,16 @@ void checkBuses(const Subject& subject, Outcome& outcome)
 
     outcome.expect(instance->getTotalNumInputChannels() == 0,
                    juce::String(instance->getTotalNumInputChannels()) + " input channels, expected none");
-    outcome.expect(instance->getTotalNumOutputChannels() == 2,
-                   juce::String(instance->getTotalNumOutputChannels()) + " output channels, expected 2");
+    const int outputs = subject.makesSound ? 2 : 0;
+    outcome.expect(instance->getTotalNumOutputChannels() == outputs, juce::String(instance->getTotalNumOutputChannels())
+                                                                         + " output channels, expected "
+                                                                         + juce::String(outputs));
+    if (! subject.makesSound)
+    {
+        outcome.expect(instance->acceptsMidi() && instance->producesMidi(), "not MIDI in and MIDI out");
+        instance->releaseResources();
+        return;
+    }
     if (outcome.expect(instance->getBusCount(false) >= 1, "no output bus"))
         outcome.expect(instance->getBus(false, 0)->getCurrentLayout() == juce::AudioChannelSet::stereo(),
                        "the main output is " + instance->getBus(false, 0)->getCurrentLayout().getDescription());
@@ -613,6 +638,32 @@ void checkAudioWithMidi(const Subject& subject, Outcome& outcome)
     instance->setPlayHead(nullptr);
 }
 
+// A new instance, prepared and run for a moment with the message loop, as a
+// host has it before anyone touches it. Null on failure.
+std::unique_ptr<juce::AudioPluginInstance> runningInstance(const Subject& subject,
+                                                           const juce::PluginDescription& description, Outcome& outcome)
+{
+    auto instance = subject.create(description, outcome);
+    if (instance == nullptr)
+        return nullptr;
+    prepare(*instance);
+    runBlocks(*instance, 2, outcome);
+    pumpMessages(200);
+    return instance;
+}
+
+// The host's index of the program named `name`, or -1. JUCE's LV2 hosting
+// lists the programs (LV2 presets) in an order of its own, so the index is
+// found by name.
+int programIndex(juce::AudioPluginInstance& instance, const juce::String& name, Outcome& outcome)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName(i) == name)
+            return i;
+    outcome.fail("no program named \"" + name + "\" among " + juce::String(instance.getNumPrograms()));
+    return -1;
+}
+
 // Loads factory program 5 through the host's program interface, lets its
 // pattern, the mirrored sound choices and the program's own list land, then
 // saves, restores into a new instance, and expects the same pattern image,
@@ -622,21 +673,11 @@ void checkProgramStateRoundTrip(const Subject& subject, Outcome& outcome)
     constexpr int kProgram = 5;
     const juce::String programName = "ACID / Analog Tape Acid";
 
-    auto source = subject.create(outcome);
+    auto source = runningInstance(subject, subject.description, outcome);
     if (source == nullptr)
         return;
-    prepare(*source);
-    runBlocks(*source, 2, outcome);
-    pumpMessages(200);
-
-    // JUCE's LV2 hosting lists the programs (LV2 presets) in an order of its
-    // own, so the host's index is found by name.
-    int hostIndex = -1;
-    for (int i = 0; i < source->getNumPrograms() && hostIndex < 0; ++i)
-        if (source->getProgramName(i) == programName)
-            hostIndex = i;
-    if (! outcome.expect(hostIndex >= 0,
-                         "no program named \"" + programName + "\" among " + juce::String(source->getNumPrograms())))
+    const int hostIndex = programIndex(*source, programName, outcome);
+    if (hostIndex < 0)
         return;
 
     juce::MemoryBlock before;
@@ -681,6 +722,206 @@ void checkProgramStateRoundTrip(const Subject& subject, Outcome& outcome)
                    "the restored instance saves program \"" + xmlResaved->getStringAttribute("preset") + "\"");
 }
 
+// ---- the MIDI output ---------------------------------------------------------------
+
+struct SentMidi
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+// A host transport that plays from beat 0 at 126 bpm until told to stop.
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    bool playing = true;
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setBpm(126.0);
+        info.setPpqPosition(ppq);
+        info.setTimeSignature(juce::AudioPlayHead::TimeSignature { 4, 4 });
+        return info;
+    }
+};
+
+juce::uint32 littleEndian32(const void* p)
+{
+    const auto* b = static_cast<const juce::uint8*>(p);
+    return static_cast<juce::uint32>(b[0]) | (static_cast<juce::uint32>(b[1]) << 8)
+           | (static_cast<juce::uint32>(b[2]) << 16) | (static_cast<juce::uint32>(b[3]) << 24);
+}
+
+// `data` with the plug-in's own block at its start replaced by `xml`.
+bool replaceLeadingBlock(juce::MemoryBlock& data, const juce::XmlElement& xml)
+{
+    if (data.getSize() < 9)
+        return false;
+    const size_t ours = 9 + littleEndian32(static_cast<const char*>(data.getData()) + 4);
+    if (ours > data.getSize())
+        return false;
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary(xml, replaced);
+    replaced.append(static_cast<const char*>(data.getData()) + ours, data.getSize() - ours);
+    data = replaced;
+    return true;
+}
+
+// What the host saved, with the plug-in's own block replaced by `xml`: the
+// inverse of pluginStateXml.
+juce::MemoryBlock withPluginState(const Subject& subject, const juce::MemoryBlock& hostState,
+                                  const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    if (subject.formatName == "VST3")
+    {
+        auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+        auto* component = host != nullptr ? host->getChildByName("IComponent") : nullptr;
+        if (component == nullptr || ! block.fromBase64Encoding(component->getAllSubText().trim())
+            || ! replaceLeadingBlock(block, xml))
+            return {};
+        component->deleteAllTextElements();
+        component->addTextElement(block.toBase64Encoding());
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary(*host, out);
+        return out;
+    }
+
+    const auto text = hostState.toString();
+    const auto property = text.indexOf("StateString");
+    const auto open = property < 0 ? -1 : text.indexOfChar(property, '"');
+    const auto close = open < 0 ? -1 : text.indexOfChar(open + 1, '"');
+    if (close < 0 || ! block.fromBase64Encoding(text.substring(open + 1, close)) || ! replaceLeadingBlock(block, xml))
+        return {};
+    const auto changed = text.substring(0, open + 1) + block.toBase64Encoding() + text.substring(close);
+    return juce::MemoryBlock(changed.toRawUTF8(), changed.getNumBytesAsUTF8());
+}
+
+// Factory program 5 played under a host that plays from beat 0 for 200 blocks
+// and then stops, with FOLLOW HOST switched on through a saved state the
+// host restores (as a session reopened with it on). Returns what the
+// instance sent on its MIDI output.
+std::vector<SentMidi> playProgramFollowingTheHost(const Subject& subject, const juce::PluginDescription& description,
+                                                  Outcome& outcome)
+{
+    auto source = runningInstance(subject, description, outcome);
+    if (source == nullptr)
+        return {};
+    const int hostIndex = programIndex(*source, "ACID / Analog Tape Acid", outcome);
+    if (hostIndex < 0)
+        return {};
+    source->setCurrentProgram(hostIndex);
+    for (int i = 0; i < 40; ++i)
+    {
+        runBlocks(*source, 1, outcome);
+        pumpMessages(10);
+    }
+
+    juce::MemoryBlock saved;
+    source->getStateInformation(saved);
+    auto xml = pluginStateXml(subject, saved);
+    auto* midiOut = xml != nullptr ? xml->getChildByName("MIDIOUT") : nullptr;
+    if (! outcome.expect(midiOut != nullptr, "the saved state holds no MIDI OUT settings"))
+        return {};
+    outcome.expect(midiOut->getStringAttribute("drums") == "10" && midiOut->getStringAttribute("lead") == "1",
+                   "the default channels are not saved as such");
+    midiOut->setAttribute("followHost", "1");
+    const auto following = withPluginState(subject, saved, *xml);
+    if (! outcome.expect(following.getSize() > 0, "could not write the changed state"))
+        return {};
+
+    auto instance = subject.create(description, outcome);
+    if (instance == nullptr)
+        return {};
+    instance->setStateInformation(following.getData(), static_cast<int>(following.getSize()));
+    PlayingHead head;
+    instance->setPlayHead(&head);
+    prepare(*instance);
+
+    std::vector<SentMidi> sent;
+    const int channels = std::max(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(std::max(1, channels), kBlockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 208; ++b)
+    {
+        head.playing = b < 200;
+        buffer.clear();
+        midi.clear();
+        instance->processBlock(buffer, midi);
+        for (const auto m : midi)
+            sent.push_back({ static_cast<juce::int64>(b) * kBlockSize + m.samplePosition, m.getMessage() });
+        if (head.playing)
+            head.ppq += kBlockSize / kSampleRate * 126.0 / 60.0;
+    }
+    instance->releaseResources();
+    instance->setPlayHead(nullptr);
+    return sent;
+}
+
+void checkMidiOutput(const Subject& subject, Outcome& outcome)
+{
+    const auto sent = playProgramFollowingTheHost(subject, subject.description, outcome);
+    if (! outcome.expect(sent.size() >= 20, juce::String(static_cast<int>(sent.size())) + " messages sent"))
+        return;
+
+    static constexpr int kGm[] = { 36, 38, 39, 42, 46, 45, 37, 56 };
+    std::map<std::pair<int, int>, bool> sounding;
+    std::set<int> channels;
+    for (const auto& s : sent)
+    {
+        const auto& m = s.message;
+        if (! outcome.expect(m.isNoteOnOrOff(), "sent " + m.getDescription()))
+            continue;
+        const int ch = m.getChannel(), note = m.getNoteNumber();
+        if (m.isNoteOn())
+            channels.insert(ch);
+        if (ch == 10)
+            outcome.expect(std::find(std::begin(kGm), std::end(kGm), note) != std::end(kGm),
+                           "drum note " + juce::String(note) + " is not one of the General MIDI notes");
+        bool& on = sounding[{ ch, note }];
+        outcome.expect(on != m.isNoteOn(), "note " + juce::String(note) + " on channel " + juce::String(ch)
+                                               + (on ? " starts while it sounds" : " ends without a start"));
+        on = m.isNoteOn();
+    }
+    for (const auto& [key, on] : sounding)
+        outcome.expect(! on, "note " + juce::String(key.second) + " on channel " + juce::String(key.first)
+                                 + " still sounds after the host stopped");
+    for (const int ch : channels)
+        outcome.expect(ch == 1 || ch == 2 || ch == 3 || ch == 10, "a note on channel " + juce::String(ch));
+    outcome.expect(channels.count(10) == 1, "no drums on channel 10");
+    outcome.note(juce::String(static_cast<int>(sent.size())) + " messages on " + juce::String(channels.size())
+                 + " channels");
+}
+
+void checkSameNotesAsTheInstrument(const Subject& subject, Outcome& outcome)
+{
+    if (subject.instrument == nullptr)
+    {
+        outcome.note("not the MIDI edition: nothing to compare");
+        return;
+    }
+    const auto ours = playProgramFollowingTheHost(subject, subject.description, outcome);
+    const auto theirs = playProgramFollowingTheHost(subject, *subject.instrument, outcome);
+    if (! outcome.expect(ours.size() == theirs.size() && ! ours.empty(),
+                         juce::String(static_cast<int>(ours.size())) + " messages, the instrument sent "
+                             + juce::String(static_cast<int>(theirs.size()))))
+        return;
+    for (size_t i = 0; i < ours.size(); ++i)
+    {
+        const auto& a = ours[i].message;
+        const auto& b = theirs[i].message;
+        const bool same = ours[i].sample == theirs[i].sample && a.getRawDataSize() == b.getRawDataSize()
+                          && std::memcmp(a.getRawData(), b.getRawData(), static_cast<size_t>(a.getRawDataSize())) == 0;
+        if (! outcome.expect(same, "message " + juce::String(static_cast<int>(i)) + ": " + a.getDescription() + " at "
+                                       + juce::String(ours[i].sample) + ", the instrument sent " + b.getDescription()
+                                       + " at " + juce::String(theirs[i].sample)))
+            return;
+    }
+}
+
 struct Check
 {
     const char* name;
@@ -692,11 +933,13 @@ const Check kChecks[] = {
     { "binary from the bundle under test", checkLoadedFromBundle },
     { "64 parameters", checkParameters },
     { "value texts", checkValueTexts },
-    { "stereo output", checkBuses },
+    { "outputs", checkBuses },
     { "state restored before prepare", checkStateIntoFreshInstance },
     { "state restored into a running instance", checkStateIntoRunningInstance },
     { "audio with MIDI", checkAudioWithMidi },
     { "program 5 saved and restored", checkProgramStateRoundTrip },
+    { "notes on the MIDI output", checkMidiOutput },
+    { "the instrument's notes", checkSameNotesAsTheInstrument },
 };
 
 // ---- finding the plug-in in a bundle -------------------------------------------
@@ -713,7 +956,7 @@ juce::AudioPluginFormat* formatNamed(juce::AudioPluginFormatManager& formats, co
 // finds it: VST3 by the bundle path; LV2 by the plug-in's URI once the
 // folder holding the bundle is on the search path.
 std::unique_ptr<juce::PluginDescription> findPlugin(juce::AudioPluginFormat& format, const juce::File& bundle,
-                                                    juce::String& problem)
+                                                    const juce::String& name, juce::String& problem)
 {
     if (! bundle.isDirectory())
     {
@@ -724,7 +967,7 @@ std::unique_ptr<juce::PluginDescription> findPlugin(juce::AudioPluginFormat& for
     juce::String identifier = bundle.getFullPathName();
     if (format.getName() == "LV2")
     {
-        identifier = VELKOR_LV2_URI;
+        identifier = name == kMidiPluginName ? VELKOR_MIDI_LV2_URI : VELKOR_LV2_URI;
         const auto manifest = bundle.getChildFile("manifest.ttl").loadFileAsString();
         if (! manifest.contains("<" + identifier + ">"))
         {
@@ -737,11 +980,11 @@ std::unique_ptr<juce::PluginDescription> findPlugin(juce::AudioPluginFormat& for
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, identifier);
     for (auto* d : found)
-        if (d->name == kPluginName)
+        if (d->name == name)
             return std::make_unique<juce::PluginDescription>(*d);
 
-    problem = "no plug-in named " + juce::String(kPluginName) + " found for " + identifier + " ("
-              + juce::String(found.size()) + " descriptions)";
+    problem =
+        "no plug-in named " + name + " found for " + identifier + " (" + juce::String(found.size()) + " descriptions)";
     return nullptr;
 }
 
@@ -771,14 +1014,17 @@ juce::File resolved(const juce::String& path)
 
 int main(int argc, char** argv)
 {
-    juce::String vst3Path, lv2Path;
+    // Bundles by name: VelkorMIDI.* is the MIDI edition, the others the instrument.
+    juce::String vst3Path, lv2Path, midiVst3Path, midiLv2Path;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg = juce::String(argv[i]).trimCharactersAtEnd("/");
+        const bool midiEdition =
+            juce::File::createFileWithoutCheckingPath(arg).getFileNameWithoutExtension() == "VelkorMIDI";
         if (arg.endsWithIgnoreCase(".vst3"))
-            vst3Path = arg;
+            (midiEdition ? midiVst3Path : vst3Path) = arg;
         else if (arg.endsWithIgnoreCase(".lv2"))
-            lv2Path = arg;
+            (midiEdition ? midiLv2Path : lv2Path) = arg;
         else
         {
             std::fprintf(stderr, "unexpected argument: %s\n", argv[i]);
@@ -787,12 +1033,11 @@ int main(int argc, char** argv)
     }
     if (vst3Path.isEmpty() || lv2Path.isEmpty())
     {
-        std::fprintf(stderr, "usage: %s <Velkor.vst3> <Velkor.lv2>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <Velkor.vst3> <Velkor.lv2> [<VelkorMIDI.vst3> <VelkorMIDI.lv2>]\n", argv[0]);
         return 2;
     }
 
-    const juce::File vst3Bundle = resolved(vst3Path);
-    const juce::File lv2Bundle = resolved(lv2Path);
+    const auto fileOf = [](const juce::String& path) { return path.isEmpty() ? juce::File() : resolved(path); };
 
     const auto home = isolateHome();
     int passed = 0, failed = 0;
@@ -808,16 +1053,25 @@ int main(int argc, char** argv)
             bool showsPluginTexts;
             bool keepsTableOrder;
             bool parameterIdsAreOurIds;
+            const char* name;
         };
-        const Target targets[] = { { "VST3", vst3Bundle, true, true, false },
-                                   { "LV2", lv2Bundle, false, false, true } };
+        std::vector<Target> targets = { { "VST3", fileOf(vst3Path), true, true, false, kPluginName },
+                                        { "LV2", fileOf(lv2Path), false, false, true, kPluginName } };
+        if (midiVst3Path.isNotEmpty())
+            targets.push_back({ "VST3", fileOf(midiVst3Path), true, true, false, kMidiPluginName });
+        if (midiLv2Path.isNotEmpty())
+            targets.push_back({ "LV2", fileOf(midiLv2Path), false, false, true, kMidiPluginName });
+
+        // The instrument's description in each format, for the MIDI edition to compare with.
+        std::map<juce::String, std::unique_ptr<juce::PluginDescription>> instruments;
 
         for (const auto& target : targets)
         {
+            const juce::String label = juce::String(target.format) + (target.name == kPluginName ? "" : " MIDI");
             auto report = [&](const juce::String& check, const Outcome& outcome) {
                 const bool ok = outcome.failures.isEmpty();
                 (ok ? passed : failed)++;
-                std::cout << (ok ? "PASS " : "FAIL ") << target.format << ": " << check << "\n";
+                std::cout << (ok ? "PASS " : "FAIL ") << label << ": " << check << "\n";
                 for (const auto& f : outcome.failures)
                     std::cout << "    - " << f << "\n";
                 for (const auto& n : outcome.notes)
@@ -833,7 +1087,7 @@ int main(int argc, char** argv)
             else
             {
                 juce::String problem;
-                description = findPlugin(*format, target.bundle, problem);
+                description = findPlugin(*format, target.bundle, target.name, problem);
                 if (description == nullptr)
                     loading.fail(problem);
                 else
@@ -846,13 +1100,20 @@ int main(int argc, char** argv)
                 continue;
             }
 
-            const Subject subject { formats,
-                                    *description,
-                                    target.format,
-                                    target.showsPluginTexts,
-                                    target.keepsTableOrder,
-                                    target.parameterIdsAreOurIds,
-                                    target.bundle };
+            const bool instrument = target.name == kPluginName;
+            if (instrument)
+                instruments[target.format] = std::make_unique<juce::PluginDescription>(*description);
+            Subject subject { formats,
+                              *description,
+                              target.format,
+                              target.showsPluginTexts,
+                              target.keepsTableOrder,
+                              target.parameterIdsAreOurIds,
+                              target.bundle };
+            subject.pluginName = target.name;
+            subject.makesSound = instrument;
+            if (! instrument && instruments.count(target.format) != 0)
+                subject.instrument = instruments[target.format].get();
             for (const auto& check : kChecks)
             {
                 Outcome outcome;

@@ -128,8 +128,13 @@ fi
 # ---- the binaries taken out of the package ---------------------------------------
 echo "--- the plug-ins out of the package, in the host test"
 if [ -n "$host_test" ]; then
+    # Velkor MIDI, when the package has it, is checked beside the instrument.
+    midi_edition=()
+    for bundle in "$work/root/usr/lib/vst3/VelkorMIDI.vst3" "$work/root/usr/lib/lv2/VelkorMIDI.lv2"; do
+        [ -d "$bundle" ] && midi_edition+=("$bundle")
+    done
     if xvfb-run -a "$host_test" "$work/root/usr/lib/vst3/Velkor.vst3" "$work/root/usr/lib/lv2/Velkor.lv2" \
-        >"$work/host.log" 2>&1; then
+        "${midi_edition[@]}" >"$work/host.log" 2>&1; then
         pass "the packaged VST3 and LV2 pass the host test ($(tail -n 1 "$work/host.log"))"
     else
         sed 's/^/    /' "$work/host.log" | tail -n 40

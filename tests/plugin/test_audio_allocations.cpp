@@ -43,13 +43,16 @@ protected:
         p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
         p.timerCallback();
         buffer.setSize(2, kBlock);
+        midi.ensureSize(8192);
     }
 
     // Runs one block holding `messages` (built before counting starts) and
     // returns the allocations processBlock made.
     long allocationsIn(const std::vector<MidiMessage>& messages)
     {
-        juce::MidiBuffer midi;
+        // The host's buffer, which now also carries the notes sent back: kept
+        // for the session and sized before it plays, as plug-in wrappers do.
+        midi.clear();
         int offset = 0;
         for (const auto& m : messages)
             midi.addEvent(m, (offset++ * 7) % kBlock);
@@ -71,6 +74,7 @@ protected:
     VlkProcessor p;
     FakePlayHead head;
     juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
 };
 
 } // namespace
@@ -170,4 +174,45 @@ TEST_F(AudioAllocations, PlayingBlockWithEveryKindOfLiveInput)
         EXPECT_TRUE(p.engine.playing);
         EXPECT_GT(buffer.getMagnitude(0, 0, kBlock), 0.0f); // it did play
     }
+}
+
+TEST_F(AudioAllocations, PlayingBlocksSendingMidiOut)
+{
+    // The fixture's MIDI buffer is the host's, sized before it plays (JUCE's
+    // VST3 and LV2 wrappers reserve 2048 and 8192 bytes).
+    p.setPlayHead(&head);
+
+    long made = 0;
+    int sent = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        // Between blocks, on the message thread: the lead moves, the acid is
+        // switched off and back, the stutter is held for a while.
+        if (b == 100)
+            p.setMidiOutSettings({ { 10, 2, 3, 7 }, false });
+        if (b == 150)
+            p.setMidiOutSettings({ { 10, 0, 3, 7 }, false });
+        if (b == 200)
+            p.setMidiOutSettings({ { 10, 2, 3, 1 }, false });
+        midi.clear();
+        if (b == 250)
+            midi.addEvent(MidiMessage::noteOn(10, 41, static_cast<juce::uint8>(100)), 0);
+        if (b == 300)
+            midi.addEvent(MidiMessage::noteOff(10, 41), 0);
+        buffer.clear();
+        {
+            const juce::ScopedLock lock(p.getCallbackLock());
+            const CountAllocations count;
+            if (b == 350)
+                p.processBlockBypassed(buffer, midi);
+            else
+                p.processBlock(buffer, midi);
+            made += b >= 20 ? count.count() : 0; // the first blocks may size what is sized on first use
+        }
+        head.advance(kBlock, kRate);
+        sent += midi.getNumEvents();
+    }
+    p.setPlayHead(nullptr);
+    EXPECT_EQ(made, 0);
+    EXPECT_GT(sent, 50) << "the blocks did send notes";
 }

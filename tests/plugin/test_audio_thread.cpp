@@ -15,7 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <thread>
+
+#include <time.h>
 
 using namespace vlktest;
 
@@ -46,6 +49,14 @@ struct WindowReads
     }
 };
 
+// A host transport playing at 128 bpm from the first beat.
+void startPlaying(FakePlayHead& head)
+{
+    head.playing = true;
+    head.ppq = 0.0;
+    head.bpm = 128.0;
+}
+
 // The host's audio thread: blocks of 256 samples under the callback lock, a
 // playing host transport, now and then live notes, pads and a program change
 // passed on from the host (as some wrappers do from this thread).
@@ -72,9 +83,7 @@ private:
     void run()
     {
         FakePlayHead head;
-        head.playing = true;
-        head.ppq = 0.0;
-        head.bpm = 128.0;
+        startPlaying(head);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         p.setPlayHead(&head);
@@ -223,4 +232,142 @@ TEST(AudioThread, MessageThreadWorkWhileBlocksRender)
     ASSERT_TRUE(settle(p));
     restoreState(p, saved);
     EXPECT_TRUE(observe(p) == savedObservation);
+}
+
+// While a block is stuck in the middle (its thread pre-empted, the callback
+// lock held throughout), the window still exports, loads programs and takes
+// dropped files: none of them needs the lock the audio callback runs under.
+TEST(AudioThread, ExportsProgramLoadsDropsAndCodesNeverNeedTheAudioCallbacksLock)
+{
+    ScratchFolder scratch;
+    const auto midiFile = scratch.file("line.mid");
+    writeMidiFile(makeMidiFile({ { 0, 40, 45 }, { 48, 90, 52 }, { 96, 140, 57, 120 } }), midiFile);
+
+    VlkProcessor p;
+    prepare(p, 48000.0, 256);
+    p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
+    render(p, 4096, 256);
+
+    std::atomic<bool> holding { false }, done { false }, gaveUp { false };
+    std::thread stuckBlock([&] {
+        const juce::ScopedLock lock(p.getCallbackLock());
+        holding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (! done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gaveUp = ! done;
+    });
+    while (! holding)
+        std::this_thread::yield();
+
+    EXPECT_TRUE(p.writeMidiFileTo(scratch.file("out.mid")));
+    EXPECT_TRUE(p.writeWavLoopTo(scratch.file("out.wav")));
+    p.setCurrentProgram(12);
+    p.setCurrentProgram(13);
+    p.importMidiFile(midiFile);
+    EXPECT_TRUE(p.grooveCode().startsWith("VLK1-"));
+    done = true;
+    stuckBlock.join();
+    EXPECT_FALSE(gaveUp) << "the message thread waited for the audio callback's lock";
+}
+
+namespace
+{
+// The CPU time this thread has used: a block's work apart from the time the
+// system gave other processes while it ran.
+long threadCpuNanos()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long>(now.tv_sec) * 1000000000L + static_cast<long>(now.tv_nsec);
+}
+} // namespace
+
+// A real audio thread renders back to back (so any hold of the callback lock
+// by the message thread meets a block) while the message thread exports,
+// loads programs and takes dropped files in a loop. The audio thread tries
+// the callback lock before it takes it, as a wrapper takes it around every
+// block: it never once finds the lock held. The longest block is reported.
+TEST(AudioThread, NeverWaitsWhileTheWindowExportsLoadsProgramsAndTakesDrops)
+{
+    ScratchFolder scratch;
+    const auto midiFile = scratch.file("line.mid");
+    writeMidiFile(makeMidiFile({ { 0, 40, 45 }, { 48, 90, 52 }, { 96, 140, 57, 120 }, { 192, 230, 60 } }), midiFile);
+
+    VlkProcessor p;
+    prepare(p, 48000.0, 256);
+    p.postCommand(vlk::Command::make(vlk::CommandKind::PlayStop));
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 }, waits { 0 }, longestNs { 0 }, longestCpuNs { 0 };
+    std::thread audio([&] {
+        FakePlayHead head;
+        startPlaying(head);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        p.setPlayHead(&head);
+        auto& lock = p.getCallbackLock();
+        while (running)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const long startCpu = threadCpuNanos();
+            if (! lock.tryEnter())
+            {
+                ++waits;
+                lock.enter();
+            }
+            p.processBlock(buffer, midi);
+            lock.exit();
+            const long took = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+            if (took > longestNs)
+                longestNs = took;
+            const long tookCpu = threadCpuNanos() - startCpu;
+            if (tookCpu > longestCpuNs)
+                longestCpuNs = tookCpu;
+            head.advance(buffer.getNumSamples(), 48000.0);
+            ++blocks;
+            std::this_thread::yield();
+        }
+        p.setPlayHead(nullptr);
+    });
+
+    int midiExports = 0, wavExports = 0, programs = 0, imports = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000) || i < 60; ++i)
+    {
+        switch (i % 4)
+        {
+            case 0:
+                midiExports += p.writeMidiFileTo(scratch.file("out.mid")) ? 1 : 0;
+                if (wavExports < 2)
+                    wavExports += p.writeWavLoopTo(scratch.file("out.wav")) ? 1 : 0;
+                break;
+            case 1:
+            case 2:
+                p.setCurrentProgram((i * 7) % vlk::kNumPresets);
+                ++programs;
+                break;
+            default:
+                p.importMidiFile(midiFile);
+                ++imports;
+                break;
+        }
+        runMessageLoop(2); // the timers tick
+    }
+    running = false;
+    audio.join();
+
+    const double longestMs = static_cast<double>(longestNs.load()) / 1.0e6;
+    const double longestCpuMs = static_cast<double>(longestCpuNs.load()) / 1.0e6;
+    std::cout << "[ longest ] " << blocks.load() << " blocks of 256 samples, the longest " << longestMs
+              << " ms wall clock, " << longestCpuMs << " ms of the audio thread's CPU time\n";
+    RecordProperty("longestBlockMicroseconds", static_cast<int>(longestNs.load() / 1000));
+    RecordProperty("longestBlockCpuMicroseconds", static_cast<int>(longestCpuNs.load() / 1000));
+    EXPECT_EQ(waits.load(), 0);
+    EXPECT_GT(blocks.load(), 200);
+    EXPECT_GT(midiExports, 5);
+    EXPECT_EQ(wavExports, 2);
+    EXPECT_GT(programs, 10);
+    EXPECT_GT(imports, 5);
 }

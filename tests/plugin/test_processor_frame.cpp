@@ -45,7 +45,7 @@ TEST(ProcessorFrame, FixedAnswersAndBuses)
     VlkProcessor p;
     EXPECT_EQ(p.getName(), "Velkor");
     EXPECT_TRUE(p.acceptsMidi());
-    EXPECT_FALSE(p.producesMidi());
+    EXPECT_TRUE(p.producesMidi()); // the notes it plays
     EXPECT_FALSE(p.isMidiEffect());
     EXPECT_DOUBLE_EQ(p.getTailLengthSeconds(), 4.0);
     EXPECT_TRUE(p.hasEditor());
@@ -179,11 +179,26 @@ TEST(ProcessorFrame, EveryBlockAppliesTheHostParameters)
     EXPECT_FLOAT_EQ(p->engine.params.drumGain, 1.0f);
 }
 
-TEST(ProcessorFrame, MidiIsConsumedAndNoneIsProduced)
+TEST(ProcessorFrame, MidiIsConsumedAndOnlyWhatPlaysIsProduced)
 {
     auto p = preparedProcessor();
     juce::AudioBuffer<float> audio(2, 128);
     juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(5, 60, 0.8f), 0);
+    midi.addEvent(juce::MidiMessage::noteOff(5, 60), 64);
+    p->processBlock(audio, midi);
+    // The key played the lead, whose notes leave on channel 1 at the block's
+    // start; nothing of the input is passed on.
+    ASSERT_EQ(midi.getNumEvents(), 2);
+    for (const auto m : midi)
+    {
+        EXPECT_EQ(m.getMessage().getChannel(), 1);
+        EXPECT_EQ(m.samplePosition, 0);
+    }
+
+    // Keys that transpose play nothing: nothing comes out.
+    p->setKeysTranspose(true);
+    midi.clear();
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
     midi.addEvent(juce::MidiMessage::noteOff(1, 60), 64);
     p->processBlock(audio, midi);

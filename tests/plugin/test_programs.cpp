@@ -2,6 +2,7 @@
 // leaves behind once its summon, the parameter mirror and the program's own
 // list have all landed.
 
+#include "EngineDriver.h"
 #include "ProcessorDriver.h"
 #include "ProcessorState.h"
 #include "ProgramChecks.h"
@@ -175,17 +176,32 @@ TEST(Programs, ProgramListLandsAfterTheSummonMirror)
     EXPECT_NEAR(p.engine.params.swing, 0.08f, 1e-6);
 }
 
-TEST(Programs, LoadPushesValuesIntoTheEngineAtOnce)
+// The load itself never touches what a block reads: with audio running, the
+// block that runs the program's summon reads the program's values first;
+// with no audio running, the load runs the summon itself with those values.
+// Either way the summon makes the same pattern.
+TEST(Programs, LoadPushesValuesIntoTheEngineBeforeItsSummonRuns)
 {
-    VlkProcessor p;
-    prepare(p);
-    setParameter(p, "echoMix", 0.9f);
-    render(p, 64, 64);
-    p.setCurrentProgram(12); // BRAINDANCE / BRAINDANCE
-    EXPECT_EQ(p.engine.params.styleA, 7);
-    EXPECT_EQ(p.engine.params.styleB, 7);
-    EXPECT_FLOAT_EQ(p.engine.params.echoMix, 0.35f);
-    EXPECT_FLOAT_EQ(p.engine.params.chaos, 0.5f);
+    VlkProcessor running, stopped;
+    for (auto* p : { &running, &stopped })
+    {
+        prepare(*p);
+        setParameter(*p, "echoMix", 0.9f);
+    }
+    render(running, 64, 64);
+    running.setCurrentProgram(12); // BRAINDANCE / BRAINDANCE
+    stopped.setCurrentProgram(12);
+    EXPECT_TRUE(running.engine.hasPendingCommands());
+    render(running, 64, 64);
+    for (auto* p : { &running, &stopped })
+    {
+        EXPECT_FALSE(p->engine.hasPendingCommands());
+        EXPECT_EQ(p->engine.params.styleA, 7);
+        EXPECT_EQ(p->engine.params.styleB, 7);
+        EXPECT_FLOAT_EQ(p->engine.params.echoMix, 0.35f);
+        EXPECT_FLOAT_EQ(p->engine.params.chaos, 0.5f);
+    }
+    EXPECT_TRUE(samePattern(running.engine.pattern, stopped.engine.pattern));
     runMessageLoop(150); // the program's list task runs and is freed
 }
 

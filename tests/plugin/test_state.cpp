@@ -199,7 +199,10 @@ TEST(State, BlockLayout)
     auto xml = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), "VLK");
-    EXPECT_EQ(xml->getNumChildElements(), vlk::kNumParams);
+    // One child per parameter, then the MIDI output's settings.
+    EXPECT_EQ(xml->getNumChildElements(), vlk::kNumParams + 1);
+    ASSERT_NE(xml->getChildElement(vlk::kNumParams), nullptr);
+    EXPECT_EQ(xml->getChildElement(vlk::kNumParams)->getTagName(), "MIDIOUT");
     for (const auto& row : vlk::kParams)
         EXPECT_NE(xml->getChildByAttribute("id", row.id), nullptr) << row.id;
 

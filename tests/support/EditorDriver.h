@@ -22,9 +22,9 @@ struct OpenEditor
     std::unique_ptr<VlkProcessor> processor;
     std::unique_ptr<VlkEditor> editor;
 
-    explicit OpenEditor(bool prepareAudio = true)
+    explicit OpenEditor(bool prepareAudio = true, const vlk::Edition& edition = vlk::kInstrumentEdition)
     {
-        processor = std::make_unique<VlkProcessor>();
+        processor = std::make_unique<VlkProcessor>(edition);
         if (prepareAudio)
         {
             prepare(*processor);

@@ -16,6 +16,15 @@
 namespace vlktest
 {
 
+// One note event with the engine sample it fell on since the driver began.
+struct TimedNote
+{
+    std::int64_t sample;
+    int part;
+    int note;
+    int velocity; // 0: the note ends
+};
+
 struct HostTransport
 {
     bool playing = false;
@@ -48,6 +57,7 @@ public:
     {
         float l = 0.0f, r = 0.0f;
         engine->process(&l, &r, 0, host.playing, host.beats, host.bpm);
+        collectNotes();
     }
 
     // Starts the engine's own transport (it may already run).
@@ -88,15 +98,52 @@ public:
 
     HostTransport host;
     std::vector<float> left, right; // everything rendered so far
+    std::vector<TimedNote> notes;   // every note event reported so far
+    std::int64_t samples = 0;       // samples rendered so far
+    // Keep the rendered sound (the default); a soundless engine gives none.
+    bool keepSound = true;
+
+    // Live keys as the processor hands them over: before a block, on its first sample.
+    void keyOn(int channel, int note, int velocity)
+    {
+        engine->keyOn(channel, note, velocity);
+        collectNotes();
+    }
+    void keyOff(int channel, int note)
+    {
+        engine->keyOff(channel, note);
+        collectNotes();
+    }
 
 private:
+    // What was reported since the last collection; calls made on the engine
+    // between blocks report on the next block's first sample.
+    void collectNotes()
+    {
+        for (const auto& e : engine->noteOut)
+            notes.push_back({ samples + e.sample, e.part, e.note, e.velocity });
+        engine->noteOut.clear();
+    }
+
     void block(int len)
     {
-        scratchL.assign(static_cast<size_t>(len), 0.0f);
-        scratchR.assign(static_cast<size_t>(len), 0.0f);
-        engine->process(scratchL.data(), scratchR.data(), len, host.playing, host.beats, host.bpm);
-        left.insert(left.end(), scratchL.begin(), scratchL.end());
-        right.insert(right.end(), scratchR.begin(), scratchR.end());
+        if (engine->soundless && ! keepSound)
+        {
+            engine->process(nullptr, nullptr, len, host.playing, host.beats, host.bpm);
+        }
+        else
+        {
+            scratchL.assign(static_cast<size_t>(len), 0.0f);
+            scratchR.assign(static_cast<size_t>(len), 0.0f);
+            engine->process(scratchL.data(), scratchR.data(), len, host.playing, host.beats, host.bpm);
+        }
+        collectNotes();
+        samples += len;
+        if (keepSound)
+        {
+            left.insert(left.end(), scratchL.begin(), scratchL.end());
+            right.insert(right.end(), scratchR.begin(), scratchR.end());
+        }
         if (host.playing && host.bpm > 1.0)
             host.beats += len * host.bpm / 60.0 / engine->sampleRate;
     }

@@ -4,9 +4,10 @@
 // back (splitting the block at the loop end, as most hosts do, or not),
 // jumps, play and stop; blocks of a fixed size or from a list; sample-rate
 // changes with a new prepare; MIDI at given samples; and program changes or
-// state saves and restores between blocks. It hands back the audio and calls
-// a hook after every block with what happened in it, so a scenario can watch
-// what a host (or a test) can observe as the session runs.
+// state saves and restores between blocks; bypassed blocks. It hands back
+// the audio, keeps the MIDI the processor sends, and calls a hook after every
+// block with what happened in it, so a scenario can watch what a host (or a
+// test) can observe as the session runs.
 //
 // A session drives one processor from the thread that calls `run`. Blocks run
 // under the processor's callback lock, as plug-in wrappers call them.
@@ -93,6 +94,8 @@ public:
     void noLoop() { loopEnd.reset(); }
     // Without a play head the processor sees no transport at all.
     void playHead(bool present) { withPlayHead = present; }
+    // A host's bypass: blocks go to processBlockBypassed while it is on.
+    void bypass(bool on) { bypassed = on; }
     // The engine's own PLAY (the host's play never starts it).
     void startEngine()
     {
@@ -121,6 +124,15 @@ public:
     // Keep the rendered audio (the default) or only hand blocks to the hook.
     void keepAudio(bool keep) { keeping = keep; }
     std::function<void(const Block&)> afterBlock;
+
+    // One message the processor sent, at the session sample it falls on.
+    struct Sent
+    {
+        std::int64_t sample;
+        juce::MidiMessage message;
+    };
+    // Everything the processor has sent so far.
+    std::vector<Sent> sent;
 
     // ---- playing -------------------------------------------------------------
     // Renders `numSamples` and returns them (one channel per output channel;
@@ -160,8 +172,13 @@ public:
             juce::AudioBuffer<float> view(scratch.getArrayOfWritePointers(), channels, 0, n);
             {
                 const juce::ScopedLock lock(processor.getCallbackLock());
-                processor.processBlock(view, events);
+                if (bypassed)
+                    processor.processBlockBypassed(view, events);
+                else
+                    processor.processBlock(view, events);
             }
+            for (const auto m : events)
+                sent.push_back({ sample + m.samplePosition, m.getMessage() });
             if (keeping)
                 for (int ch = 0; ch < channels; ++ch)
                     out.copyFrom(ch, static_cast<int>(done), view, ch, 0, n);
@@ -245,6 +262,7 @@ private:
 
     bool hostPlaying = false;
     bool withPlayHead = true;
+    bool bypassed = false;
     std::optional<double> hostBpm { 120.0 };
     double basePpq = 0.0;
     std::int64_t samplesSinceBase = 0;

@@ -114,6 +114,14 @@ inline juce::AudioBuffer<float> render(VlkProcessor& processor, int numSamples, 
     return out;
 }
 
+// Puts a pattern into the engine while no block runs, the way a restored state
+// or a dropped file does: the window and the exports see it at once.
+inline void putPattern(VlkProcessor& processor, const vlk::Pattern& pattern)
+{
+    processor.engine.pattern = pattern;
+    processor.engine.publishView();
+}
+
 // Runs the message loop on this (the message) thread for about `ms`
 // milliseconds, so timer callbacks and posted tasks get to run.
 inline void runMessageLoop(int ms)

@@ -106,6 +106,35 @@ void expectSummaryMatchesFiles(const juce::var& summary, juce::StringArray& name
         ASSERT_TRUE(tempo.isTempoMetaEvent());
         EXPECT_NEAR(tempo.getTempoSecondsPerQuarterNote() * 1.0e6, vlkexport::tempoMicroseconds(bpm), 0.5);
     }
+    if (files["midiTracks"].isString())
+    {
+        // One track per part, each part's notes on its channel, the tempo first;
+        // with the one-track file beside it, the same notes.
+        const juce::File tracksFile(files["midiTracks"].toString());
+        named.add(tracksFile.getFullPathName());
+        const auto parts = readMidi(tracksFile);
+        ASSERT_EQ(parts.getNumTracks(), vlk::kNumTracks);
+        const auto& tempo = parts.getTrack(0)->getEventPointer(0)->message;
+        ASSERT_TRUE(tempo.isTempoMetaEvent());
+        EXPECT_NEAR(tempo.getTempoSecondsPerQuarterNote() * 1.0e6, vlkexport::tempoMicroseconds(bpm), 0.5);
+        int notes = 0;
+        for (int t = 0; t < vlk::kNumTracks; ++t)
+            for (const auto* e : *parts.getTrack(t))
+                if (e->message.isNoteOnOrOff())
+                {
+                    ++notes;
+                    EXPECT_EQ(e->message.getChannel(), vlk::kDefaultPartChannels[t]) << vlk::kTrackNames[t];
+                }
+        EXPECT_GT(notes, 0);
+        if (files["midi"].isString())
+        {
+            int oneTrack = 0;
+            const auto single = readMidi(juce::File(files["midi"].toString()));
+            for (const auto* e : *single.getTrack(0))
+                oneTrack += e->message.isNoteOnOrOff() ? 1 : 0;
+            EXPECT_EQ(notes, oneTrack);
+        }
+    }
 }
 
 juce::StringArray sortedLines(const juce::File& file)
@@ -177,6 +206,11 @@ TEST(VelkorRenderOutputs, EveryKindOfRenderWritesItsFilesAndSummaries)
         std::optional<long long> seed;
     } cases[] = {
         { "MIDI alone", { "--style-a", "ACID", "--seed", "2", "--midi", "{dir}/m.mid" }, { "m.mid" }, 1, 2 },
+        { "MIDI in one track and by part",
+          { "--style-a", "JUNGLE", "--seed", "5", "--midi", "{dir}/m.mid", "--midi-tracks", "{dir}/parts.mid" },
+          { "m.mid", "parts.mid" },
+          1,
+          5 },
         { "16 bits at 44.1 kHz, twice, at 120 bpm",
           { "--style-a", "ACID", "--seed", "2", "--bpm", "120", "--rate", "44100", "--bits", "16", "--loops", "2",
             "--wav", "{dir}/w.wav" },

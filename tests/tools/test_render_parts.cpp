@@ -10,6 +10,7 @@
 #include "PackProgress.h"
 #include "RenderOptions.h"
 #include "RenderSession.h"
+#include "Vocabulary.h"
 #include "plugin/Presets.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,19 @@ TEST(PackProgressLines, ClockText)
     } cases[] = { { 0.0, "0:00" }, { -3.0, "0:00" }, { 59.6, "1:00" }, { 754.0, "12:34" }, { 3725.0, "1:02:05" } };
     for (const auto& c : cases)
         EXPECT_EQ(vlkrender::PackProgress::clock(c.seconds), c.text) << c.seconds;
+}
+
+TEST(PackNameParts, AProgramsShortNameKeepsEveryWord)
+{
+    // Names longer than a string's small buffer show whether the name outlives
+    // the walk over its characters.
+    const struct
+    {
+        int program;
+        const char* shortName;
+    } cases[] = { { 0, "LadderSquelch303" }, { 4, "Hypnotic1993" }, { 26, "HyperFunkKit" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(vlkrender::programShortName(c.program), c.shortName) << c.program;
 }
 
 TEST(JsonLines, EveryStringComesBackAsWrittenOnOneLine)

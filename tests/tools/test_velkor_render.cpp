@@ -165,6 +165,10 @@ TEST(VelkorRender, BadArgumentsExitWithStatusTwoAndWriteNothing)
         { { "--code", kProgramZeroCode, "--key", "C", "--wav", wav }, "takes no --seed, --seeds, --key or --feel" },
         { { "--code", kProgramZeroCode }, "nothing to write" },
         { { "--program", "0", "--wav", wav, "--print-code=yes" }, "--print-code takes no value" },
+        // the file of one track per part
+        { { "--program", "0", "--midi-tracks", "-" }, "--midi-tracks writes a file" },
+        { { "--program", "0", "--seeds", "1..2", "--out-dir", pack, "--midi-tracks", midiOnly }, "--midi-tracks" },
+        { { "--program", "0", "--midi", midiOnly, "--midi-tracks", midiOnly }, "two outputs name the same file" },
     };
 
     for (const auto& c : cases)

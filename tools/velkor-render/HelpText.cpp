@@ -66,12 +66,13 @@ with the plug-in's own engine, programs and exporters.
 Usage:
   velkor-render WHAT [options] --wav FILE [--midi FILE]   a loop and MIDI file
   velkor-render WHAT [options] --midi FILE                the MIDI file alone
+  velkor-render WHAT [options] --midi-tracks FILE         a track per part
   velkor-render WHAT [options] --seeds A..B --out-dir DIR a loop pack
   velkor-render --list [--json] | --help | --version
 WHAT is --program N|NAME, or
         --style-a NAME [--style-b NAME] [--fusion F] [--chaos F], or
         --code CODE.
-Either --wav or --midi is enough; give both for both files.
+One of --wav, --midi and --midi-tracks is enough; give more for more files.
 
 What to render:
 )") + optionLines(OptionGroup::What)

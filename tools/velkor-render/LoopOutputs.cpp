@@ -25,6 +25,8 @@ juce::Array<juce::File> LoopOutputs::all() const
         files.add(s);
     if (midi)
         files.add(*midi);
+    if (midiTracks)
+        files.add(*midiTracks);
     return files;
 }
 
@@ -54,7 +56,9 @@ LoopOutputs outputsFor(const RenderOptions& options, std::optional<juce::File> w
 
 LoopOutputs singleOutputs(const RenderOptions& options)
 {
-    return outputsFor(options, options.wav, options.midi);
+    auto out = outputsFor(options, options.wav, options.midi);
+    out.midiTracks = options.midiTracks;
+    return out;
 }
 
 LoopOutputs packOutputs(const RenderOptions& options, const juce::String& base)

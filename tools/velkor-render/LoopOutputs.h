@@ -1,6 +1,6 @@
 #pragma once
 // The files one rendered loop goes to: the mix WAV, one WAV per track when
-// stems are asked for, and the MIDI file.
+// stems are asked for, the MIDI file, and the MIDI file of one track per part.
 
 #include <juce_core/juce_core.h>
 
@@ -21,13 +21,14 @@ struct LoopOutputs
     std::optional<juce::File> wav;
     std::vector<juce::File> stems; // one per track, in track order, or none
     std::optional<juce::File> midi;
+    std::optional<juce::File> midiTracks;
 
     // Every file, in the order they are written.
     juce::Array<juce::File> all() const;
     bool allExist() const;
 };
 
-// The files of a single render: --wav, its stems, --midi.
+// The files of a single render: --wav, its stems, --midi, --midi-tracks.
 LoopOutputs singleOutputs(const RenderOptions& options);
 
 // The files of one seed of a pack: "<base>.wav", its stems, "<base>.mid" in --out-dir.

@@ -121,6 +121,12 @@ bool writeFiles(LoopResult& result, VlkProcessor& processor, const RenderOptions
         if (written.failed())
             return failed(result, *out.midi, written.getErrorMessage());
     }
+    if (out.midiTracks)
+    {
+        const auto written = processor.writeMidiTracksTo(*out.midiTracks, options.bpm.value_or(0.0));
+        if (written.failed())
+            return failed(result, *out.midiTracks, written.getErrorMessage());
+    }
     return true;
 }
 

@@ -99,6 +99,7 @@ juce::var loopSummary(const juce::var& fields, bool skipped, const LoopOutputs& 
     auto* files = new juce::DynamicObject();
     files->setProperty("wav", path(outputs.wav));
     files->setProperty("midi", path(outputs.midi));
+    files->setProperty("midiTracks", path(outputs.midiTracks));
     files->setProperty("stems", stems);
     object->setProperty("files", juce::var(files));
     return juce::var(object);
@@ -121,6 +122,8 @@ juce::String loopSummaryLine(const LoopResult& r, const RenderOptions& options)
             + (r.outputs.stems.empty() ? juce::String() : " (+" + juce::String(r.outputs.stems.size()) + " stems)"));
     if (r.outputs.midi)
         files.add(name(r.outputs.midi, RenderOptions::StandardOutput::Midi));
+    if (r.outputs.midiTracks)
+        files.add(r.outputs.midiTracks->getFileName());
 
     auto line = files.joinIntoString(" and ") + ": " + tempoText(r.bpm) + " bpm, key " + r.key + ", "
                 + tempoText(r.steps / 16.0) + (r.steps == 16 ? " bar" : " bars");

@@ -170,6 +170,16 @@ juce::String applyOutputFile(const char* option, RenderOptions& o, std::optional
     return {};
 }
 
+juce::String applyMidiTracks(RenderOptions& o, const juce::String& v)
+{
+    if (v.trim().isEmpty())
+        return "--midi-tracks needs a file name";
+    if (v == "-")
+        return "--midi-tracks writes a file; give it a name (- is for --wav or --midi)";
+    o.midiTracks = juce::File::getCurrentWorkingDirectory().getChildFile(v);
+    return {};
+}
+
 juce::String applyLoops(RenderOptions& o, const juce::String& v)
 {
     const auto n = parseInteger(v);
@@ -389,6 +399,11 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const juce::String& v) {
               return applyOutputFile("--midi", o, o.midi, RenderOptions::StandardOutput::Midi, v);
           } },
+        { "--midi-tracks", "FILE", G::Where,
+          "the pattern as a format-1 MIDI file of one track per part, DRUMS, ACID, "
+          "BASS and LEAD, each on its channel of the plug-in's MIDI output (drums "
+          "on 10, acid 2, bass 3, lead 1)",
+          applyMidiTracks },
         { "--loops", "N", G::Where, "repeat the loop N times in the WAV (1..64, default 1)", applyLoops },
         { "--rate", "HZ", G::Where, "WAV sample rate: 44100, 48000, 88200 or 96000 (default 48000)", applyRate },
         { "--bits", "B", G::Where, "WAV samples: 16 (with TPDF dither), 24 or 32f (floating point); default 24",

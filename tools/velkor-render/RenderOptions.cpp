@@ -222,14 +222,15 @@ juce::String checkCombination(RenderOptions& o)
         return "nothing to render: give --program N, --style-a NAME or --code CODE (see --list)";
     if (o.seeds && o.seed)
         return "give either --seed S or --seeds A..B, not both";
-    if (o.seeds && (o.wav || o.midi))
-        return "--seeds writes into --out-dir; it does not take --wav or --midi";
+    if (o.seeds && (o.wav || o.midi || o.midiTracks))
+        return "--seeds writes into --out-dir; it does not take --wav, --midi or --midi-tracks";
     if (o.seeds && ! o.outDir)
         return "--seeds A..B needs --out-dir DIR";
     if (o.outDir && ! o.seeds)
         return "--out-dir DIR is for a loop pack; give --seeds A..B too";
-    if (! o.seeds && ! o.wav && ! o.midi)
-        return "nothing to write: give --wav FILE or --midi FILE (or both), or --seeds A..B --out-dir DIR";
+    if (! o.seeds && ! o.wav && ! o.midi && ! o.midiTracks)
+        return "nothing to write: give --wav FILE, --midi FILE or --midi-tracks FILE (or several), or --seeds A..B "
+               "--out-dir DIR";
     if (! o.writesWav())
     {
         const char* wavOnly = o.loops        ? "--loops"
@@ -291,7 +292,9 @@ juce::String checkOutputs(const RenderOptions& o)
     {
         if (file == juce::File())
             continue;
-        const juce::String option = out.midi && file == *out.midi ? "--midi" : "--wav";
+        const juce::String option = out.midi && file == *out.midi               ? "--midi"
+                                    : out.midiTracks && file == *out.midiTracks ? "--midi-tracks"
+                                                                                : "--wav";
         if (const auto problem = outputProblem(option, file); problem.isNotEmpty())
             return problem;
         juce::File resolved;
@@ -339,6 +342,9 @@ ParseResult parseArguments(const juce::StringArray& args)
             result.warnings.add(warning);
     if (o.midi && *o.midi != juce::File())
         if (const auto warning = extensionWarning("--midi", *o.midi, false); warning.isNotEmpty())
+            result.warnings.add(warning);
+    if (o.midiTracks)
+        if (const auto warning = extensionWarning("--midi-tracks", *o.midiTracks, false); warning.isNotEmpty())
             result.warnings.add(warning);
 
     if (o.seeds && ! o.worker && ! o.yes)

@@ -66,6 +66,8 @@ struct RenderOptions
     // Where to write. A file of "-" is standard output: `wav` or `midi` is
     // then an empty file object and `standardOutput` says which.
     std::optional<juce::File> wav, midi;
+    // The pattern as one MIDI track per part (a file, never standard output).
+    std::optional<juce::File> midiTracks;
     enum class StandardOutput
     {
         None,

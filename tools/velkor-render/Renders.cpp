@@ -57,6 +57,8 @@ juce::StringArray progressNames(const LoopOutputs& out)
                   + (out.stems.empty() ? juce::String() : " (+" + juce::String(out.stems.size()) + " stems)"));
     if (out.midi)
         names.add(out.midi->getFileName());
+    if (out.midiTracks)
+        names.add(out.midiTracks->getFileName());
     return names;
 }
 

@@ -192,9 +192,10 @@ juce::StringArray choiceNames(const vlk::ParamDef& row)
 
 juce::String programShortName(int program)
 {
+    const juce::String name(vlk::kPresets[program].name); // outlives the pointer walking it
     juce::String shortName;
     bool wordStart = true;
-    for (auto p = juce::String(vlk::kPresets[program].name).getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (! juce::CharacterFunctions::isLetterOrDigit(c) || c > 127)

@@ -32,6 +32,35 @@ void runMessages(int ms)
 }
 
 constexpr int kBlock = 512;
+
+// The window with its program menu open: the preset box's menu with the
+// options the box itself uses, opened inside the window's scaled content (a
+// snapshot cannot see a separate desktop window), so it is drawn at the
+// window's scale as the host's menu would be.
+juce::Image withProgramMenu(VlkEditor& editor)
+{
+    auto& box = editor.presetBox;
+    auto menu = *box.getRootMenu();
+    for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
+        if (item.getItem().itemID != 0)
+            item.getItem().isTicked = item.getItem().itemID == box.getSelectedId();
+    menu.setLookAndFeel(&box.getLookAndFeel());
+    menu.showMenuAsync(juce::PopupMenu::Options()
+                           .withTargetComponent(&box)
+                           .withParentComponent(&editor.content)
+                           .withItemThatMustBeVisible(box.getSelectedId())
+                           .withInitiallySelectedItem(box.getSelectedId())
+                           .withMinimumWidth(box.getWidth())
+                           .withMaximumNumColumns(1)
+                           .withStandardItemHeight(box.getHeight()));
+    // Drawn at once: off the screen, the menu closes itself when it finds no
+    // window of the process focused.
+    runMessages(10);
+    auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessages(50);
+    return image;
+}
 } // namespace
 
 void prepareProcessor(VlkProcessor& processor, int program)
@@ -66,13 +95,18 @@ juce::Image renderEditor(VlkProcessor& processor, const Shot& shot, int blocksBe
         playBlocks(processor, blocksBefore);
     if (shot.helpOpen)
         editor->showHelp();
+    if (shot.midiOutOpen)
+        editor->showMidiOut();
     editor->timerCallback();
+    if (shot.programMenuOpen)
+        return withProgramMenu(*editor);
     return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
 }
 
 juce::String fileName(const Shot& shot)
 {
-    return juce::String("editor-") + (shot.spanish ? "es" : "en") + (shot.helpOpen ? "-help-" : "-")
+    return juce::String("editor-") + (shot.midiEdition ? "midi-" : "") + (shot.spanish ? "es" : "en")
+           + (shot.helpOpen ? "-help-" : (shot.programMenuOpen ? "-menu-" : "-")) + (shot.midiOutOpen ? "midiout-" : "")
            + juce::String(shot.width) + "x" + juce::String(shot.height) + ".png";
 }
 

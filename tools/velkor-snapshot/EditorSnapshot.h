@@ -1,7 +1,8 @@
 #pragma once
 // Renders the plug-in window to images without a host: a processor, some
 // audio blocks so the engine has a pattern and a status, the window at a
-// given size and language, optionally with the quick guide open.
+// given size and language, optionally with the quick guide or the program
+// menu open.
 
 #include "plugin/VlkProcessor.h"
 
@@ -16,6 +17,9 @@ struct Shot
     int height = 760;
     bool spanish = false;
     bool helpOpen = false;
+    bool programMenuOpen = false;
+    bool midiOutOpen = false;
+    bool midiEdition = false; // names the file only: the processor decides the edition
 };
 
 // Prepares the processor as a host does (48 kHz, 512-sample blocks), loads a
@@ -30,7 +34,8 @@ void playBlocks(VlkProcessor& processor, int blocks);
 // audio blocks between opening the window and drawing it.
 juce::Image renderEditor(VlkProcessor& processor, const Shot& shot, int blocksBefore = 0);
 
-// "editor-en-1200x760.png", "editor-es-help-1200x760.png", ...
+// "editor-en-1200x760.png", "editor-es-help-1200x760.png",
+// "editor-midi-en-midiout-1200x760.png", "editor-en-menu-1200x760.png", ...
 juce::String fileName(const Shot& shot);
 
 } // namespace vlksnap

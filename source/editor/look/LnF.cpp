@@ -88,6 +88,20 @@ juce::Font LnF::getPopupMenuFont()
     return Fonts::get().text(17.0f, false);
 }
 
+juce::Font LnF::popupHeadingFont()
+{
+    return Fonts::get().text(17.0f, true);
+}
+
+void LnF::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName)
+{
+    g.setFont(popupHeadingFont());
+    g.setColour(findColour(juce::PopupMenu::headerTextColourId));
+    g.drawFittedText(sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                     static_cast<int>(static_cast<float>(area.getHeight()) * 0.8f), juce::Justification::bottomLeft, 1);
+}
+
 void LnF::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&)
 {
     const juce::Rectangle<float> area(0.5f, 0.5f, static_cast<float>(width) - 1.0f, static_cast<float>(height) - 1.0f);

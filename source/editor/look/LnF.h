@@ -27,6 +27,10 @@ public:
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getPopupMenuFont() override;
+    // JUCE draws section headings in a bold copy of the menu font, which
+    // loses the embedded face; here they use the embedded bold face.
+    void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
+                                    const juce::String& sectionName) override;
     void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
                       int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
@@ -40,6 +44,7 @@ public:
 
     static juce::Font toggleFont();
     static juce::Font tooltipFont();
+    static juce::Font popupHeadingFont();
 
     // True when the button carries the "big" property set to true.
     static bool isBig(const juce::Component& c);

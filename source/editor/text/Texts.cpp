@@ -101,6 +101,20 @@ const Texts kTexts = {
         "Arrastra ⇢ MIDI (un canal) o ⇢ WAV (un loop) a una pista; suelta un .mid sobre el plug-in para cargarlo." },
       { "In Ableton it links by itself: knobs, faders, pads, keys and the screen.",
         "En Ableton se enlaza solo: perillas, faders, pads, teclas y pantalla." } },
+    // MIDI OUT panel
+    { "MIDI OUT", "SALIDA MIDI" },
+    { "Play other instruments: the channel each part goes out on", "Toca otros instrumentos: el canal de cada parte" },
+    { "Every note Velkor plays leaves on its part's channel, the drums as General MIDI notes. "
+      "Route Velkor's MIDI output to a track or an instrument in your DAW.",
+      "Cada nota que toca Velkor sale por el canal de su parte, la batería en notas General MIDI. "
+      "Lleva la salida MIDI de Velkor a una pista o a un instrumento en tu DAW." },
+    { "OFF", "NO" },
+    { "FOLLOW HOST", "SEGUIR AL DAW" },
+    { "The DAW's play starts the pattern at its position and its stop stops it, as if PLAY were pressed.",
+      "El play del DAW arranca el patrón en su posición y su stop lo para, como si pulsaras TOCAR." },
+    // the MIDI edition's SOUND panel
+    { "VELKOR MIDI SENDS NOTES, NO SOUND: only the GROOVE page and the stutter rate change what it plays.",
+      "VELKOR MIDI ENVÍA NOTAS, SIN SONIDO: solo la página GROOVE y el ritmo del stutter cambian lo que toca." },
     // the stand-alone application
     { "No audio device is available. Click here to choose one (Options > Audio/MIDI Settings).",
       "No hay ningún dispositivo de audio. Haz clic aquí para elegir uno (Options > Audio/MIDI Settings)." },
@@ -169,6 +183,8 @@ const std::vector<const Pair*>& allPairs()
         // help panel
         t.helpTitle, t.manualButton, t.sourceButton, t.helpDonateButton, t.helpClose, t.helpNote, t.helpNames,
         t.helpLines,
+        // MIDI OUT panel, the MIDI edition's SOUND panel
+        t.midiOut, t.midiOutTip, t.midiOutNote, t.midiOutChannelOff, t.followHost, t.followHostNote, t.noSoundNote,
         // the stand-alone application
         t.noAudioDevice,
         // groove codes

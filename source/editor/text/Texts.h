@@ -53,6 +53,10 @@ struct Texts
     Pair helpTitle, manualButton, sourceButton, helpDonateButton, helpClose, helpNote;
     Pair helpNames[kNumHelpRows];
     Pair helpLines[kNumHelpRows];
+    // MIDI OUT panel and its footer button
+    Pair midiOut, midiOutTip, midiOutNote, midiOutChannelOff, followHost, followHostNote;
+    // the MIDI edition's SOUND panel
+    Pair noSoundNote;
     // the stand-alone application
     Pair noAudioDevice;
     // groove codes: the two footer buttons, their tooltips, and what the
@@ -66,6 +70,7 @@ extern const Texts kTexts;
 
 // Texts the two languages share.
 inline constexpr const char* kTitle = "VELKOR";
+inline constexpr const char* kMidiEditionTitle = "VELKOR MIDI";
 inline constexpr const char* kTagline = "ACID  \xc2\xb7  BREAKS  \xc2\xb7  RITUALS  \xc2\xb7  WARPED FUNK";
 inline constexpr const char* kRitualPanel = "RITUAL";
 inline constexpr const char* kLivePanel = "LIVE";

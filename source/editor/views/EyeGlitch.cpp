@@ -50,6 +50,24 @@ void pull(juce::PixelARGB& p, const juce::PixelARGB& towards, float amount) noex
     p.setARGB(mix(p.getAlpha(), towards.getAlpha(), amount), mix(p.getRed(), towards.getRed(), amount),
               mix(p.getGreen(), towards.getGreen(), amount), mix(p.getBlue(), towards.getBlue(), amount));
 }
+
+// A unit the glitch can work with: finite, and within what the view allows.
+float usableUnit(float unit) noexcept
+{
+    return std::isfinite(unit) ? std::clamp(unit, 0.0625f, 16.0f) : 1.0f;
+}
+
+// A length of `units` view units in image pixels, at least one.
+int pixels(int units, float unit) noexcept
+{
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(units) * unit)));
+}
+
+// An image length in view units, rounded, at least one.
+int viewUnits(int imagePixels, float unit) noexcept
+{
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(imagePixels) / unit)));
+}
 } // namespace
 
 float unitRandom(juce::Random& rng) noexcept
@@ -64,12 +82,13 @@ int randomBelow(juce::Random& rng, int n) noexcept
     return std::min(static_cast<int>(unitRandom(rng) * static_cast<float>(n)), n - 1);
 }
 
-void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
+void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written, float unit)
 {
     Pixels px(image);
     if (! px.usable())
         return;
     const int W = px.width, H = px.height;
+    unit = usableUnit(unit);
 
     const int count = static_cast<int>(60.0f * amount) + 6;
     for (int d = 0; d < count; ++d)
@@ -83,7 +102,7 @@ void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleL
         const float length = (unitRandom(rng) * (0.45f * amount + 0.12f) + 0.04f) * static_cast<float>(H);
         const int rows = static_cast<int>(length);
         const int end = std::min(y + rows, H);
-        const int lastColumn = std::min(x + 1 + randomBelow(rng, 3), W);
+        const int lastColumn = std::min(x + pixels(1 + randomBelow(rng, 3), unit), W);
         if (written != nullptr && end > y)
             written->add({ x, y, lastColumn - x, end - y });
         for (int row = y; row < end; ++row)
@@ -95,12 +114,13 @@ void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleL
     }
 }
 
-void blocks(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
+void blocks(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written, float unit)
 {
     Pixels px(image);
     if (! px.usable())
         return;
     const int W = px.width, H = px.height;
+    unit = usableUnit(unit);
 
     if (unitRandom(rng) >= 0.15f + amount)
         return;
@@ -108,7 +128,7 @@ void blocks(juce::Image& image, float amount, juce::Random& rng, juce::Rectangle
     const int count = static_cast<int>(5.0f * amount) + 1;
     for (int b = 0; b < count; ++b)
     {
-        const int size = 4 + randomBelow(rng, std::max(2, H / 12));
+        const int size = pixels(4 + randomBelow(rng, std::max(2, viewUnits(H, unit) / 12)), unit);
         const int x0 = randomBelow(rng, std::max(1, W - 3 * size));
         const int y0 = randomBelow(rng, std::max(1, H - size));
 
@@ -128,19 +148,22 @@ void blocks(juce::Image& image, float amount, juce::Random& rng, juce::Rectangle
     }
 }
 
-void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
+void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written, float unit)
 {
     Pixels px(image);
     if (! px.usable())
         return;
     const int W = px.width, H = px.height;
+    unit = usableUnit(unit);
 
     if (! (amount > 0.5f) || ! (unitRandom(rng) < amount - 0.4f))
         return;
 
     const int y0 = randomBelow(rng, H);
-    const int bottom = std::min(y0 + 1 + randomBelow(rng, 4), H);
-    const int shift = 3 + randomBelow(rng, std::max(2, static_cast<int>(0.06f * amount * static_cast<float>(W))));
+    const int bottom = std::min(y0 + pixels(1 + randomBelow(rng, 4), unit), H);
+    const int shiftUnits =
+        3 + randomBelow(rng, std::max(2, static_cast<int>(0.06f * amount * static_cast<float>(viewUnits(W, unit)))));
+    const int shift = pixels(shiftUnits, unit);
     const bool toRight = rng.nextBool();
 
     if (written != nullptr)
@@ -160,13 +183,13 @@ void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::Rectang
     }
 }
 
-void glitch(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written)
+void glitch(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written, float unit)
 {
     if (! image.isValid() || image.getFormat() != juce::Image::ARGB)
         return;
-    drips(image, amount, rng, written);
-    blocks(image, amount, rng, written);
-    tearLine(image, amount, rng, written);
+    drips(image, amount, rng, written, unit);
+    blocks(image, amount, rng, written, unit);
+    tearLine(image, amount, rng, written, unit);
 }
 
 } // namespace vlkui::eye

@@ -19,11 +19,21 @@ int randomBelow(juce::Random& rng, int n) noexcept;
 
 // The three stages, in the order the glitch runs them, with glitch amount G.
 // Each adds the rectangles it wrote to `written` when one is given.
-void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
-void blocks(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
-void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
+//
+// `unit` is the number of image pixels to one unit of the view (the image
+// follows the physical pixels of a scaled window). The glitch's sizes (drip
+// width, block size, torn rows and shift) are reckoned in view units and the
+// random values are drawn the same way at every unit, so one random sequence
+// gives the same glitch, only finer or coarser in pixels, at every size.
+void drips(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr,
+           float unit = 1.0f);
+void blocks(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr,
+            float unit = 1.0f);
+void tearLine(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr,
+              float unit = 1.0f);
 
 // All three. Images that are not ARGB are left alone.
-void glitch(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr);
+void glitch(juce::Image& image, float amount, juce::Random& rng, juce::RectangleList<int>* written = nullptr,
+            float unit = 1.0f);
 
 } // namespace vlkui::eye

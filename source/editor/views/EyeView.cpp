@@ -124,7 +124,8 @@ void EyeView::paintFrame(juce::Graphics& g, float energy, float peak, double sec
         juce::Graphics ig(image);
         drawPicture(ig, f, sx, sy);
     }
-    vlkui::eye::glitch(image, f.glitch, rng, &drawn);
+    // The glitch's sizes follow the image, so the eye glitches alike at every window size.
+    vlkui::eye::glitch(image, f.glitch, rng, &drawn, std::sqrt(sx * sy));
 
     // Back on the view at physical pixels, so the image lands pixel for pixel.
     const juce::Graphics::ScopedSaveState physical(g);

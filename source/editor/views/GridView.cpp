@@ -88,8 +88,9 @@ void GridView::refresh()
     for (int t = 0; t < vlk::kNumTracks; ++t)
         picture.muted[t] = d.muted(t);
     picture.playStep = d.playStep();
-    picture.candidatesReady = d.candidatesReady();
-    picture.tryIndex = d.tryIndex();
+    const auto audition = d.audition();
+    picture.candidatesReady = audition.ready;
+    picture.tryIndex = audition.tryIndex;
     picture.spanish = lang::es();
 }
 

@@ -5,6 +5,19 @@
 namespace vlkui
 {
 
+void Knob::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    boxLook = &getLookAndFeel();
+}
+
+void Knob::parentHierarchyChanged()
+{
+    juce::Slider::parentHierarchyChanged();
+    if (&getLookAndFeel() != boxLook)
+        lookAndFeelChanged();
+}
+
 void styleKnob(juce::Slider& knob, int valueBoxWidth)
 {
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);

@@ -2,6 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/widgets/Knob.h"
+#include "plugin/Edition.h"
 #include "plugin/ParamTable.h"
 
 KnobBank::KnobBank(juce::AudioProcessorValueTreeState& s, juce::Component& parent) : state(s)
@@ -51,7 +52,40 @@ void KnobBank::show(int b)
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, row.id, knob(i));
         label(i).setText(juce::String(row.name).toUpperCase(), juce::dontSendNotification);
         knob(i).setDoubleClickReturnValue(true, static_cast<double>(row.def), juce::ModifierKeys::altModifier);
+        const bool usable = ! onlyNotes || vlk::shapesNotes(row.id);
+        knob(i).setEnabled(usable);
+        knob(i).setAlpha(usable ? 1.0f : kDisabledAlpha);
+        label(i).setAlpha(usable ? 1.0f : kDisabledAlpha);
     }
+}
+
+namespace
+{
+bool pageShapesNotes(int b)
+{
+    for (int i = 0; i < vlk::kParamsPerBank; ++i)
+        if (vlk::shapesNotes(vlk::kParams[b * vlk::kParamsPerBank + i].id))
+            return true;
+    return false;
+}
+} // namespace
+
+void KnobBank::showNotesOnly()
+{
+    onlyNotes = true;
+    int first = -1;
+    for (int i = 0; i < lang::kNumBanks; ++i)
+    {
+        const bool usable = pageShapesNotes(i);
+        tab(i).setEnabled(usable);
+        tab(i).setAlpha(usable ? 1.0f : kDisabledAlpha);
+        if (usable && first < 0)
+            first = i;
+    }
+    if (first < 0)
+        return;
+    tab(first).setToggleState(true, juce::dontSendNotification);
+    show(first);
 }
 
 void KnobBank::applyLanguage()

@@ -3,6 +3,7 @@
 // parameters on the same knobs, rebinding each knob to its new parameter.
 
 #include "editor/text/Texts.h"
+#include "editor/widgets/Knob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,7 @@ class KnobBank
 public:
     static constexpr int kNumKnobs = 8;
     static constexpr int kTabRadioGroup = 77;
+    static constexpr float kDisabledAlpha = 0.3f;
 
     // Adds the tabs, labels and knobs to `parent` and shows bank 0.
     KnobBank(juce::AudioProcessorValueTreeState& state, juce::Component& parent);
@@ -25,6 +27,11 @@ public:
     int currentBank() const noexcept { return bank; }
     // Tab texts in the language now in use.
     void applyLanguage();
+    // From now on only what changes the notes can be turned: tabs of pages
+    // that only shape the sound, and such knobs, stay disabled; shows the
+    // first page that changes the notes.
+    void showNotesOnly();
+    bool notesOnly() const noexcept { return onlyNotes; }
     // Places tabs, labels and knobs (content units).
     void layout();
 
@@ -35,10 +42,11 @@ public:
 private:
     juce::AudioProcessorValueTreeState& state;
     std::array<juce::TextButton, lang::kNumBanks> tabs;
-    std::array<juce::Slider, kNumKnobs> knobs;
+    std::array<vlkui::Knob, kNumKnobs> knobs;
     std::array<juce::Label, kNumKnobs> labels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, kNumKnobs> attachments;
     int bank = 0;
+    bool onlyNotes = false;
 
     JUCE_DECLARE_NON_COPYABLE(KnobBank)
 };

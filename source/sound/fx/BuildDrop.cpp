@@ -53,6 +53,14 @@ void BuildDrop::skip(int n, BuildState& state, const BuildSettings& s) noexcept
         state.drop -= step;
 }
 
+void BuildDrop::advance(int n, BuildState& state, const BuildSettings& s) noexcept
+{
+    if (state.build)
+        for (int i = 0; i < n; ++i)
+            state.buildTime += state.buildStep;
+    skip(n, state, s);
+}
+
 bool BuildDrop::denormalFree() const noexcept
 {
     auto clean = [](float x) { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); };

@@ -38,6 +38,8 @@ public:
     void process(float* left, float* right, float* djAmount, int n, BuildState& state, const BuildSettings& s) noexcept;
     // n samples in which nothing sounds and no build is held: the drop falls.
     void skip(int n, BuildState& state, const BuildSettings& s) noexcept;
+    // n samples of the build time and the drop moving on as under process, without sound.
+    void advance(int n, BuildState& state, const BuildSettings& s) noexcept;
     bool denormalFree() const noexcept;
 
 private:

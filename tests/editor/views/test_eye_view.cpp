@@ -271,6 +271,109 @@ TEST(EyeGlitch, OpaquePixelsDripDownward)
             ASSERT_EQ(image.getPixelAt(x, y), juce::Colour(juce::Colours::red));
 }
 
+// An opaque picture in which every pixel names its own column (red the low
+// byte, green the high byte), so a moved row shows how far it moved.
+juce::Image columnCoded(int w, int h)
+{
+    juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<juce::uint8>(x & 0xFF), static_cast<juce::uint8>(x >> 8),
+                                          static_cast<juce::uint8>(y & 0xFF)));
+    return image;
+}
+
+// How far the torn rows of a column-coded picture moved; 0 when none moved.
+int tornShift(const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const int x = image.getWidth() / 2;
+        const auto p = image.getPixelAt(x, y);
+        const int from = p.getRed() + 256 * p.getGreen();
+        if (from != x)
+            return std::abs(from - x);
+    }
+    return 0;
+}
+
+// One glitch frame of a 600 x 200 view drawn into an image of `unit` pixels
+// per view unit: what each stage wrote and the tear's shift.
+struct GlitchShape
+{
+    juce::RectangleList<int> drips, blocks, tear;
+    int shift = 0;
+};
+
+GlitchShape glitchAt(float unit, juce::int64 seed)
+{
+    const int w = juce::roundToInt(600.0f * unit), h = juce::roundToInt(200.0f * unit);
+    GlitchShape shape;
+    juce::Random rng(seed);
+    auto picture = columnCoded(w, h);
+    eye::drips(picture, 1.0f, rng, &shape.drips, unit);
+    eye::blocks(picture, 1.0f, rng, &shape.blocks, unit);
+    auto torn = columnCoded(w, h); // untouched by drips and blocks, so the shift reads clean
+    eye::tearLine(torn, 1.0f, rng, &shape.tear, unit);
+    shape.shift = tornShift(torn);
+    return shape;
+}
+
+// The area a stage wrote, in square view units.
+float areaIn(const juce::RectangleList<int>& written, float unit)
+{
+    float area = 0.0f;
+    for (const auto& r : written)
+        area += static_cast<float>(r.getWidth()) * static_cast<float>(r.getHeight());
+    return area / (unit * unit);
+}
+
+// The window is drawn at 0.6, 1 and 2: each glitch stage, drawn from one
+// random sequence, covers the same part of the view at every scale, only in
+// more or fewer pixels (drip widths, block sizes, torn rows and the tear's
+// shift included).
+TEST(EyeGlitch, ItsSizesFollowTheImageScale)
+{
+    // Errors allowed for whole pixels: the drips' and blocks' area (relative),
+    // the torn band's height and the tear's shift (in view units). Below a
+    // pixel per unit, a row of one unit is still one pixel.
+    struct Scale
+    {
+        float unit, areaError, rowsError, shiftError;
+    };
+    int tears = 0;
+    for (const Scale scale :
+         { Scale { 2.0f, 0.05f, 0.0f, 0.5f }, Scale { 1.5f, 0.15f, 0.34f, 0.7f }, Scale { 0.6f, 0.25f, 0.84f, 1.0f } })
+        for (juce::int64 seed = 1; seed <= 30; ++seed)
+        {
+            const auto reference = glitchAt(1.0f, seed);
+            const auto scaled = glitchAt(scale.unit, seed);
+            const auto where = "at unit " + juce::String(scale.unit) + ", seed " + juce::String(seed);
+
+            for (const auto& [stage, lists] :
+                 { std::pair { "drips", std::pair { &reference.drips, &scaled.drips } },
+                   std::pair { "blocks", std::pair { &reference.blocks, &scaled.blocks } } })
+            {
+                const float expected = areaIn(*lists.first, 1.0f);
+                EXPECT_NEAR(areaIn(*lists.second, scale.unit), expected, expected * scale.areaError)
+                    << stage << " " << where;
+                const auto bounds = lists.second->getBounds().toFloat() / scale.unit;
+                EXPECT_TRUE(bounds.expanded(3.0f).contains(lists.first->getBounds().toFloat()))
+                    << stage << " " << where;
+            }
+
+            const auto band = scaled.tear.getBounds().toFloat() / scale.unit;
+            EXPECT_NEAR(band.getHeight(), static_cast<float>(reference.tear.getBounds().getHeight()), scale.rowsError)
+                << "torn rows " << where;
+            EXPECT_NEAR(static_cast<float>(scaled.shift) / scale.unit, static_cast<float>(reference.shift),
+                        scale.shiftError)
+                << "tear shift " << where;
+            tears += reference.shift > 0 ? 1 : 0;
+        }
+    EXPECT_GT(tears, 5); // the tear stage did run
+}
+
 TEST(EyeGlitch, RandomValuesStayBelowTheirBound)
 {
     juce::Random rng(1);

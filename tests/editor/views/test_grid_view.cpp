@@ -155,6 +155,39 @@ TEST(GridView, RepeatColumnClickEditsTheStepItShows)
     EXPECT_EQ(acid.steps[20].gate, vlk::kRest);
 }
 
+// A host that restores a project and never processes while stopped: the grid
+// shows the restored pattern, and a click on a column that repeats nothing in
+// a 32-step track edits that column's own step, with no block to run it.
+TEST(GridView, WithTheHostStoppedTheGridShowsTheRestoredPatternAndAClickEditsIt)
+{
+    juce::MemoryBlock saved;
+    {
+        VlkProcessor source;
+        vlktest::prepare(source);
+        setLengths(source.engine.pattern);
+        for (auto& step : source.engine.pattern.tracks[vlk::kDrums].steps)
+            step.lanes = 0;
+        source.getStateInformation(saved);
+    }
+
+    VlkProcessor processor;
+    vlktest::prepare(processor); // and not a single block after
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+
+    GridView grid(processor);
+    grid.setBounds(0, 0, static_cast<int>(kW), static_cast<int>(kH));
+    vlktest::clickAt(grid, { columnX(20), kDrumTop + 0.01f }); // kick lane, column 20
+    for (int waited = 0; waited < 1000 && processor.engine.hasPendingCommands(); waited += 10)
+        vlktest::runMessageLoop(10);
+
+    const auto& drums = processor.engine.pattern.tracks[vlk::kDrums];
+    EXPECT_EQ(drums.steps[20].lanes, 1u);
+    EXPECT_EQ(drums.steps[4].lanes, 0u);
+    vlk::Pattern shown;
+    ASSERT_TRUE(processor.display().readPattern(shown));
+    EXPECT_EQ(shown.tracks[vlk::kDrums].steps[20].lanes, 1u);
+}
+
 TEST(GridGeometry, NoCellForAnEmptyOrTinyGrid)
 {
     const vlk::Pattern pattern;

@@ -29,7 +29,7 @@ TEST_F(MidiOutPanelTest, TheFooterButtonOpensItOverTheWholeWindow)
 {
     vlktest::OpenEditor w(false);
     EXPECT_EQ(w.editor->midiOutButton.getButtonText(), "MIDI OUT");
-    EXPECT_EQ(w.editor->midiOutButton.getBounds(), juce::Rectangle<int>(24, 720, 96, 20));
+    EXPECT_EQ(w.editor->midiOutButton.getBounds(), juce::Rectangle<int>(252, 720, 96, 20));
     vlktest::click(w.editor->midiOutButton);
     auto* panel = w.editor->midiOutPanel();
     ASSERT_NE(panel, nullptr);

@@ -9,6 +9,7 @@
 #include "plugin/VlkProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 void VlkEditor::post(vlk::CommandKind kind, int a)
 {
@@ -71,7 +72,8 @@ void VlkEditor::timerCallback()
     if (notice.isNotEmpty())
     {
         const char* message = d.message();
-        if (message == vlk::Engine::kPastedMessage)
+        // Compared by its text: the same literal need not have one address in every library.
+        if (message != nullptr && std::strcmp(message, vlk::Engine::kPastedMessage) == 0)
             noticeEngineMessage = message;
         if (juce::Time::getMillisecondCounter() >= noticeEnds || message != noticeEngineMessage)
             notice.clear();

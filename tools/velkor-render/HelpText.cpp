@@ -33,15 +33,15 @@ juce::StringArray wrapped(const juce::String& text, int width)
 juce::String optionLines(OptionGroup group)
 {
     juce::String text;
-    for (const auto& spec : optionTable())
+    for (const auto& option : optionTable())
     {
-        if (spec.group != group || spec.hidden)
+        if (option.group != group || option.hidden)
             continue;
-        auto head =
-            "  " + juce::String(spec.name) + (spec.valueName != nullptr ? " " + juce::String(spec.valueName) : "");
+        auto head = "  " + juce::String(option.name)
+                    + (option.valueName != nullptr ? " " + juce::String(option.valueName) : "");
         head = head.length() < kOptionColumn ? head.paddedRight(' ', kOptionColumn)
                                              : head + "\n" + juce::String::repeatedString(" ", kOptionColumn);
-        const auto lines = wrapped(spec.help, kLineWidth - kOptionColumn);
+        const auto lines = wrapped(option.help, kLineWidth - kOptionColumn);
         text += head + lines.joinIntoString("\n" + juce::String::repeatedString(" ", kOptionColumn)) + "\n";
     }
     return text;
@@ -52,9 +52,9 @@ juce::String optionLines(OptionGroup group)
 juce::StringArray optionNames()
 {
     juce::StringArray names;
-    for (const auto& spec : optionTable())
-        if (! spec.hidden)
-            names.add(spec.name);
+    for (const auto& option : optionTable())
+        if (! option.hidden)
+            names.add(option.name);
     return names;
 }
 

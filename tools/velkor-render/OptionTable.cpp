@@ -459,9 +459,9 @@ const std::vector<OptionSpec>& optionTable()
 
 const OptionSpec* findOption(const juce::String& name)
 {
-    for (const auto& spec : optionTable())
-        if (name == spec.name)
-            return &spec;
+    for (const auto& option : optionTable())
+        if (name == option.name)
+            return &option;
     return nullptr;
 }
 

@@ -64,9 +64,9 @@ juce::String splitInlineValues(const juce::StringArray& args, std::vector<std::s
         if (arg.startsWith("--") && arg.containsChar('='))
         {
             const auto name = arg.upToFirstOccurrenceOf("=", false, false);
-            if (const auto* spec = findOption(name))
+            if (const auto* option = findOption(name))
             {
-                if (spec->valueName == nullptr)
+                if (option->valueName == nullptr)
                     return name + " takes no value";
                 tokens.push_back(name.toStdString());
                 tokens.push_back(arg.fromFirstOccurrenceOf("=", false, false).toStdString());
@@ -95,17 +95,18 @@ juce::String readOptions(const std::vector<std::string>& tokens, RenderOptions& 
     app.allow_extras();
     std::map<const OptionSpec*, std::vector<std::string>> values;
     std::map<const OptionSpec*, int> counts;
-    for (const auto& spec : optionTable())
+    for (const auto& option : optionTable())
     {
-        if (spec.valueName == nullptr)
+        if (option.valueName == nullptr)
         {
-            app.add_flag(spec.name, counts[&spec])->disable_flag_override();
+            app.add_flag(option.name, counts[&option])->disable_flag_override();
             continue;
         }
-        app.add_option(spec.name, values[&spec])
+        app.add_option(option.name, values[&option])
             ->type_size(1)
             ->allow_extra_args(false)
-            ->multi_option_policy(spec.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
+            ->multi_option_policy(option.repeatable ? CLI::MultiOptionPolicy::TakeAll
+                                                    : CLI::MultiOptionPolicy::TakeLast);
     }
 
     try
@@ -116,25 +117,25 @@ juce::String readOptions(const std::vector<std::string>& tokens, RenderOptions& 
     catch (const CLI::ParseError& e)
     {
         // The only mismatch left is a value missing after the last option.
-        const auto* spec = tokens.empty() ? nullptr : findOption(juce::String(tokens.back()));
-        if (spec != nullptr && spec->valueName != nullptr)
-            return juce::String(spec->name) + " needs a value (see --help)";
+        const auto* option = tokens.empty() ? nullptr : findOption(juce::String(tokens.back()));
+        if (option != nullptr && option->valueName != nullptr)
+            return juce::String(option->name) + " needs a value (see --help)";
         return juce::String("bad arguments: ") + e.what();
     }
     if (const auto extras = app.remaining(); ! extras.empty())
         return unknownArgument(juce::String(extras.front()));
 
-    for (const auto& spec : optionTable())
+    for (const auto& option : optionTable())
     {
-        if (spec.valueName == nullptr)
+        if (option.valueName == nullptr)
         {
-            if (counts[&spec] > 0)
-                if (const auto problem = spec.apply(o, {}); problem.isNotEmpty())
+            if (counts[&option] > 0)
+                if (const auto problem = option.apply(o, {}); problem.isNotEmpty())
                     return problem;
             continue;
         }
-        for (const auto& v : values[&spec])
-            if (const auto problem = spec.apply(o, juce::String::fromUTF8(v.c_str())); problem.isNotEmpty())
+        for (const auto& v : values[&option])
+            if (const auto problem = option.apply(o, juce::String::fromUTF8(v.c_str())); problem.isNotEmpty())
                 return problem;
     }
     return {};

@@ -165,27 +165,34 @@ inline float noiseBipolar(std::uint32_t& x) noexcept
     return static_cast<float>(xorshift32(x) >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-// The six hat oscillators as two groups of four (the last two lanes idle):
-// blepSquare without branches. The hats stay far below a cycle per sample
-// (they top out near 2.6 kHz), so one subtraction wraps every phase.
-struct HatBank
+// One group of four hat oscillators: blepSquare without branches. The hats
+// stay far below a cycle per sample (they top out near 2.6 kHz), so one
+// subtraction wraps every phase. Between edges a band-limited square is a
+// plain one and no phase wraps: there the group's levels hold and its phases
+// only add their increments, for as many samples as the nearest edge allows.
+struct HatGroup
 {
-    F4 t0, t1, d0, d1, inv0, inv1, keep1, edge0, edge1;
+    F4 t, d, inv, edge, ahead, level;
+    F4 step; // d in the used lanes: idle lanes stand still between edges
+    simd::M4 used;
+    int plain = 0; // samples left before a lane comes near an edge
 
-    HatBank(const float* phase, const float* dt)
+    HatGroup(const float* phase, const float* dt, int lanes)
     {
-        alignas(16) const float p1[4] = { phase[4], phase[5], 0.0f, 0.0f };
-        alignas(16) const float q1[4] = { dt[4], dt[5], 0.5f, 0.5f };
-        alignas(16) const float k1[4] = { 1.0f, 1.0f, 0.0f, 0.0f };
-        t0 = F4::load(phase);
-        t1 = F4::load(p1);
-        d0 = F4::load(dt);
-        d1 = F4::load(q1);
-        inv0 = F4(1.0f) / d0;
-        inv1 = F4(1.0f) / d1;
-        keep1 = F4::load(k1);
-        edge0 = edgeThreshold(d0);
-        edge1 = edgeThreshold(d1);
+        alignas(16) float p[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        alignas(16) float q[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+        std::copy(phase, phase + lanes, p);
+        std::copy(dt, dt + lanes, q);
+        used = simd::maskFromBits((1 << lanes) - 1);
+        t = F4::load(p);
+        d = F4::load(q);
+        inv = F4(1.0f) / d;
+        edge = F4(0.25f) - d - F4(1e-6f);
+        // where counting samples to the next edge stops: short of the edge
+        // test by far more than the roundings of kMostPlain phase steps
+        ahead = d + F4(1e-4f);
+        level = F4(0.0f);
+        step = simd::select(used, d, F4(0.0f));
     }
 
     // Within dt of an edge (before or after a jump at 0 or 1/2) a lane needs its
@@ -195,32 +202,68 @@ struct HatBank
     // few 1e-8 the roundings here and in blep's own tests can shift a phase by) only
     // lets in extra samples, where the corrections come out exactly zero, so the
     // output is the same to the bit.
-    static F4 edgeThreshold(F4 dt) { return F4(0.25f) - dt - F4(1e-6f); }
-    static simd::M4 nearEdge(F4 t, F4 threshold)
+    simd::M4 nearEdge() const
     {
         const F4 quarter(0.25f);
-        return simd::abs(simd::abs(t - F4(0.5f)) - quarter) > threshold;
+        return simd::abs(simd::abs(t - F4(0.5f)) - quarter) > edge;
+    }
+
+    // Whole samples, this one first, before a used lane comes near an edge
+    // (this sample is clear of every edge), at most kMostPlain.
+    static constexpr int kMostPlain = 256;
+    int clearSamples() const
+    {
+        const F4 next = simd::select(t < F4(0.5f), F4(0.5f), F4(1.0f)) - ahead;
+        const F4 steps = simd::select(used, (next - t) * inv, F4(static_cast<float>(kMostPlain)));
+        alignas(16) std::int32_t k[4];
+        simd::storeI4(reinterpret_cast<std::uint32_t*>(k), simd::truncToInt(simd::max(steps, F4(0.0f))));
+        return std::min(kMostPlain, 1 + std::min(std::min(k[0], k[1]), std::min(k[2], k[3])));
+    }
+
+    F4 next()
+    {
+        if (plain == 0)
+        {
+            if (simd::any(nearEdge() & used))
+            {
+                const F4 s = lanes::squareCorrected(t, d, inv);
+                t = lanes::wrapOnce(t + d);
+                return s;
+            }
+            level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
+            plain = clearSamples();
+        }
+        --plain;
+        t = t + step;
+        return level;
+    }
+};
+
+// The six hat oscillators as two groups of four, the last two lanes idle.
+struct HatBank
+{
+    HatGroup g0, g1;
+    F4 keep1;
+
+    HatBank(const float* phase, const float* dt) : g0(phase, dt, 4), g1(phase + 4, dt + 4, 2)
+    {
+        alignas(16) const float k1[4] = { 1.0f, 1.0f, 0.0f, 0.0f };
+        keep1 = F4::load(k1);
     }
 
     float next()
     {
-        // Most samples lie between edges, where a band-limited square is a plain one.
-        const F4 level0 = simd::select(t0 < F4(0.5f), F4(1.0f), F4(-1.0f));
-        const F4 level1 = simd::select(t1 < F4(0.5f), F4(1.0f), F4(-1.0f));
-        const F4 s0 = simd::any(nearEdge(t0, edge0)) ? lanes::squareCorrected(t0, d0, inv0) : level0;
-        const F4 s1 =
-            simd::any(nearEdge(t1, edge1) & simd::maskFromBits(3)) ? lanes::squareCorrected(t1, d1, inv1) : level1;
-        const F4 s = s0 + s1 * keep1;
-        t0 = lanes::wrapOnce(t0 + d0);
-        t1 = lanes::wrapOnce(t1 + d1);
-        return simd::sum(s);
+        const F4 s0 = g0.next();
+        const F4 s1 = g1.next();
+        return simd::sum(s0 + s1 * keep1);
     }
 
     void store(float* phase) const
     {
-        alignas(16) float p1[4];
-        t0.store(phase);
-        t1.store(p1);
+        alignas(16) float p0[4], p1[4];
+        g0.t.store(p0);
+        g1.t.store(p1);
+        std::copy(p0, p0 + 4, phase);
         phase[4] = p1[0];
         phase[5] = p1[1];
     }

@@ -370,8 +370,9 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
         // stay above its floor: they take two tests (stage, next level) and no end
         // check; the rest take the whole step, with the previous sample's end check
         // ahead of it (the stage changes only in the step, the bursts only in the body).
+        int done = 0; // samples already rendered by a lane's own loop
         auto run = [&](auto body) {
-            for (int i = 0; i < n; ++i)
+            for (int i = done; i < n; ++i)
             {
                 if (a.stage == 2 && a.level * a.factor >= 1e-5f)
                     a.level *= a.factor;
@@ -387,12 +388,84 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
                 active = false;
         };
 
+        // The sine lanes without the crush, a chunk at a time in two passes: the
+        // envelopes, phases and noise sample by sample as run() steps them, into
+        // `scalars` (amp level first); then `four` forms four output samples
+        // from those, side by side. Stops where the voice ends, as run() does.
+        constexpr int kPass = 64;
+        auto twoPasses = [&](auto scalars, auto four) {
+            alignas(16) float level[kPass] = {};
+            while (done < n)
+            {
+                const int want = std::min(kPass, n - done);
+                int got = 0;
+                for (; got < want; ++got)
+                {
+                    if (a.stage == 2 && a.level * a.factor >= 1e-5f)
+                        a.level *= a.factor;
+                    else
+                    {
+                        if (a.stage == 0 && bursts == 0)
+                            break;
+                        a.fullStep();
+                    }
+                    level[got] = a.level;
+                    scalars(got);
+                }
+                for (int i = 0; i < got; i += 4)
+                {
+                    const F4 y = four(i, F4::load(level + i)) * F4(vel);
+                    if (i + 4 <= got)
+                        (F4::load(out + done + i) + y).store(out + done + i);
+                    else
+                    {
+                        alignas(16) float v[4];
+                        y.store(v);
+                        for (int j = 0; i + j < got; ++j)
+                            out[done + i + j] += v[j];
+                    }
+                }
+                done += got;
+                if (got < want)
+                    break;
+            }
+        };
+
         switch (type)
         {
             case kKick:
             {
                 EnvRun sw(sweep), cl(click);
                 const float depth = kit.kickSweepDepth, drive = kit.kickDrive;
+                if (! crushing)
+                {
+                    alignas(16) float at[kPass] = {}, clickAt[kPass] = {}, noiseAt[kPass] = {};
+                    // Once the sweep and the click are over the increment holds.
+                    const bool swept = sw.stage == 0 && cl.stage == 0;
+                    const float heldInc = hz * (1.0f + sw.level * depth) / sr;
+                    twoPasses(
+                        [&](int i) {
+                            if (swept)
+                            {
+                                at[i] = ph;
+                                ph = wrapPhase(ph + heldInc);
+                            }
+                            else
+                            {
+                                sw.step();
+                                at[i] = ph;
+                                ph = wrapPhase(ph + hz * (1.0f + sw.level * depth) / sr);
+                                cl.step();
+                            }
+                            clickAt[i] = cl.level;
+                            noiseAt[i] = noiseBipolar(x);
+                        },
+                        [&](int i, F4 level) {
+                            const F4 sine = approx::sin2pi(F4::load(at + i));
+                            const F4 xx = (F4(1.6f) * sine + F4::load(noiseAt + i) * F4::load(clickAt + i)) * F4(drive);
+                            return level * softClip(xx);
+                        });
+                }
                 run([&](float level) {
                     sw.step();
                     const float inc = hz * (1.0f + sw.level * depth) / sr;
@@ -456,6 +529,20 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
             case kLowTom:
             {
                 EnvRun sw(sweep);
+                if (! crushing)
+                {
+                    alignas(16) float at[kPass] = {};
+                    const bool swept = sw.stage == 0;
+                    const float heldInc = hz * (1.0f + sw.level) / sr;
+                    twoPasses(
+                        [&](int i) {
+                            if (! swept)
+                                sw.step();
+                            at[i] = ph;
+                            ph = wrapPhase(ph + (swept ? heldInc : hz * (1.0f + sw.level) / sr));
+                        },
+                        [&](int i, F4 level) { return level * approx::sin2pi(F4::load(at + i)); });
+                }
                 run([&](float level) {
                     sw.step();
                     const float y = level * M::sin2pi(ph);

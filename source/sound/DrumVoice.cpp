@@ -7,6 +7,15 @@
 
 #include <algorithm>
 
+// The lanes' loops share the voice's state in locals of one function: each
+// loop inlined keeps them in registers, where one loop left out of line would
+// send them to memory for every lane.
+#if defined(__GNUC__)
+#define VLK_INLINE_LOOP __attribute__((always_inline))
+#else
+#define VLK_INLINE_LOOP
+#endif
+
 namespace vlk
 {
 
@@ -220,8 +229,11 @@ struct HatGroup
         return std::min(kMostPlain, 1 + std::min(std::min(k[0], k[1]), std::min(k[2], k[3])));
     }
 
-    F4 next()
+    // The group's output this sample; `held` tells whether it is the level the
+    // group holds until its next edge.
+    F4 next(bool& held)
     {
+        held = false;
         if (plain == 0)
         {
             if (simd::any(nearEdge() & used))
@@ -233,6 +245,7 @@ struct HatGroup
             level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
             plain = clearSamples();
         }
+        held = true;
         --plain;
         t = t + step;
         return level;
@@ -244,6 +257,8 @@ struct HatBank
 {
     HatGroup g0, g1;
     F4 keep1;
+    bool bothHeld = false;
+    float heldSum = 0.0f;
 
     HatBank(const float* phase, const float* dt) : g0(phase, dt, 4), g1(phase + 4, dt + 4, 2)
     {
@@ -253,9 +268,22 @@ struct HatBank
 
     float next()
     {
-        const F4 s0 = g0.next();
-        const F4 s1 = g1.next();
-        return simd::sum(s0 + s1 * keep1);
+        // While both groups hold their levels the sum holds too.
+        if (bothHeld && g0.plain > 0 && g1.plain > 0)
+        {
+            --g0.plain;
+            --g1.plain;
+            g0.t = g0.t + g0.step;
+            g1.t = g1.t + g1.step;
+            return heldSum;
+        }
+        bool held0 = false, held1 = false;
+        const F4 s0 = g0.next(held0);
+        const F4 s1 = g1.next(held1);
+        const float total = simd::sum(s0 + s1 * keep1);
+        bothHeld = held0 && held1;
+        heldSum = total;
+        return total;
     }
 
     void store(float* phase) const
@@ -370,9 +398,8 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
         // stay above its floor: they take two tests (stage, next level) and no end
         // check; the rest take the whole step, with the previous sample's end check
         // ahead of it (the stage changes only in the step, the bursts only in the body).
-        int done = 0; // samples already rendered by a lane's own loop
-        auto run = [&](auto body) {
-            for (int i = done; i < n; ++i)
+        auto run = [&](auto body) VLK_INLINE_LOOP {
+            for (int i = 0; i < n; ++i)
             {
                 if (a.stage == 2 && a.level * a.factor >= 1e-5f)
                     a.level *= a.factor;
@@ -393,9 +420,9 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
         // `scalars` (amp level first); then `four` forms four output samples
         // from those, side by side. Stops where the voice ends, as run() does.
         constexpr int kPass = 64;
-        auto twoPasses = [&](auto scalars, auto four) {
-            alignas(16) float level[kPass] = {};
-            while (done < n)
+        auto twoPasses = [&](auto scalars, auto four) VLK_INLINE_LOOP {
+            alignas(16) float level[kPass] = {}, y[kPass];
+            for (int done = 0; done < n;)
             {
                 const int want = std::min(kPass, n - done);
                 int got = 0;
@@ -413,22 +440,25 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
                     scalars(got);
                 }
                 for (int i = 0; i < got; i += 4)
+                    four(i, F4::load(level + i)).store(y + i);
+                float* const o = out + done;
+                if (crushing)
+                    for (int i = 0; i < got; ++i)
+                        o[i] += finish(y[i]);
+                else
                 {
-                    const F4 y = four(i, F4::load(level + i)) * F4(vel);
-                    if (i + 4 <= got)
-                        (F4::load(out + done + i) + y).store(out + done + i);
-                    else
-                    {
-                        alignas(16) float v[4];
-                        y.store(v);
-                        for (int j = 0; i + j < got; ++j)
-                            out[done + i + j] += v[j];
-                    }
+                    int i = 0;
+                    for (; i + 4 <= got; i += 4)
+                        (F4::load(o + i) + F4::load(y + i) * F4(vel)).store(o + i);
+                    for (; i < got; ++i)
+                        o[i] += y[i] * vel;
                 }
                 done += got;
                 if (got < want)
                     break;
             }
+            if (a.stage == 0 && bursts == 0)
+                active = false;
         };
 
         switch (type)
@@ -437,44 +467,32 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
             {
                 EnvRun sw(sweep), cl(click);
                 const float depth = kit.kickSweepDepth, drive = kit.kickDrive;
-                if (! crushing)
-                {
-                    alignas(16) float at[kPass] = {}, clickAt[kPass] = {}, noiseAt[kPass] = {};
-                    // Once the sweep and the click are over the increment holds.
-                    const bool swept = sw.stage == 0 && cl.stage == 0;
-                    const float heldInc = hz * (1.0f + sw.level * depth) / sr;
-                    twoPasses(
-                        [&](int i) {
-                            if (swept)
-                            {
-                                at[i] = ph;
-                                ph = wrapPhase(ph + heldInc);
-                            }
-                            else
-                            {
-                                sw.step();
-                                at[i] = ph;
-                                ph = wrapPhase(ph + hz * (1.0f + sw.level * depth) / sr);
-                                cl.step();
-                            }
-                            clickAt[i] = cl.level;
-                            noiseAt[i] = noiseBipolar(x);
-                        },
-                        [&](int i, F4 level) {
-                            const F4 sine = approx::sin2pi(F4::load(at + i));
-                            const F4 xx = (F4(1.6f) * sine + F4::load(noiseAt + i) * F4::load(clickAt + i)) * F4(drive);
-                            return level * softClip(xx);
-                        });
-                }
-                run([&](float level) {
-                    sw.step();
-                    const float inc = hz * (1.0f + sw.level * depth) / sr;
-                    const float sine = M::sin2pi(ph);
-                    ph = wrapPhase(ph + inc);
-                    cl.step();
-                    const float xx = (1.6f * sine + noiseBipolar(x) * cl.level) * drive;
-                    return level * softClip(xx);
-                });
+                alignas(16) float at[kPass] = {}, clickAt[kPass] = {}, noiseAt[kPass] = {};
+                // Once the sweep and the click are over the increment holds.
+                const bool swept = sw.stage == 0 && cl.stage == 0;
+                const float heldInc = hz * (1.0f + sw.level * depth) / sr;
+                twoPasses(
+                    [&](int i) {
+                        if (swept)
+                        {
+                            at[i] = ph;
+                            ph = wrapPhase(ph + heldInc);
+                        }
+                        else
+                        {
+                            sw.step();
+                            at[i] = ph;
+                            ph = wrapPhase(ph + hz * (1.0f + sw.level * depth) / sr);
+                            cl.step();
+                        }
+                        clickAt[i] = cl.level;
+                        noiseAt[i] = noiseBipolar(x);
+                    },
+                    [&](int i, F4 level) {
+                        const F4 sine = approx::sin2pi(F4::load(at + i));
+                        const F4 xx = (F4(1.6f) * sine + F4::load(noiseAt + i) * F4::load(clickAt + i)) * F4(drive);
+                        return level * softClip(xx);
+                    });
                 sw.store(sweep);
                 cl.store(click);
                 break;
@@ -484,18 +502,24 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
                 EnvRun sw(sweep), cl(click);
                 const float gain = kit.snareNoiseGain;
                 const bool saturates = kit.snareSaturates;
-                run([&](float level) {
-                    sw.step();
-                    const float body = 0.6f * M::sin2pi(ph) + 0.25f * (4.0f * std::fabs(ph2 - 0.5f) - 1.0f);
-                    ph = wrapPhase(ph + hz * (1.0f + 0.6f * sw.level) / sr);
-                    ph2 = wrapPhase(ph2 + 1.48f * hz / sr);
-                    const float high = f1.process(noiseBipolar(x)).high;
-                    cl.step();
-                    float y = level * body + cl.level * high * gain;
-                    if (saturates)
-                        y = softClip(2.2f * y);
-                    return y;
-                });
+                alignas(16) float at[kPass] = {}, at2[kPass] = {}, clickAt[kPass] = {}, high[kPass] = {};
+                twoPasses(
+                    [&](int i) {
+                        sw.step();
+                        at[i] = ph;
+                        at2[i] = ph2;
+                        ph = wrapPhase(ph + hz * (1.0f + 0.6f * sw.level) / sr);
+                        ph2 = wrapPhase(ph2 + 1.48f * hz / sr);
+                        high[i] = f1.process(noiseBipolar(x)).high;
+                        cl.step();
+                        clickAt[i] = cl.level;
+                    },
+                    [&](int i, F4 level) {
+                        const F4 body = F4(0.6f) * approx::sin2pi(F4::load(at + i))
+                                        + F4(0.25f) * (F4(4.0f) * simd::abs(F4::load(at2 + i) - F4(0.5f)) - F4(1.0f));
+                        const F4 y = level * body + F4::load(clickAt + i) * F4::load(high + i) * F4(gain);
+                        return saturates ? softClip(F4(2.2f) * y) : y;
+                    });
                 sw.store(sweep);
                 cl.store(click);
                 break;
@@ -517,38 +541,30 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
             case kOpenHat:
             {
                 HatBank bank(hatPhase, hatDt);
-                run([&](float level) {
-                    const float sum = bank.next();
-                    const float xx = 0.25f * sum + 0.15f * noiseBipolar(x);
-                    const float band = f1.process(xx).band;
-                    return 1.6f * level * f2.process(band).high;
-                });
+                alignas(16) float high[kPass] = {};
+                twoPasses(
+                    [&](int i) {
+                        const float xx = 0.25f * bank.next() + 0.15f * noiseBipolar(x);
+                        high[i] = f2.process(f1.process(xx).band).high;
+                    },
+                    [&](int i, F4 level) { return F4(1.6f) * level * F4::load(high + i); });
                 bank.store(hatPhase);
                 break;
             }
             case kLowTom:
             {
                 EnvRun sw(sweep);
-                if (! crushing)
-                {
-                    alignas(16) float at[kPass] = {};
-                    const bool swept = sw.stage == 0;
-                    const float heldInc = hz * (1.0f + sw.level) / sr;
-                    twoPasses(
-                        [&](int i) {
-                            if (! swept)
-                                sw.step();
-                            at[i] = ph;
-                            ph = wrapPhase(ph + (swept ? heldInc : hz * (1.0f + sw.level) / sr));
-                        },
-                        [&](int i, F4 level) { return level * approx::sin2pi(F4::load(at + i)); });
-                }
-                run([&](float level) {
-                    sw.step();
-                    const float y = level * M::sin2pi(ph);
-                    ph = wrapPhase(ph + hz * (1.0f + sw.level) / sr);
-                    return y;
-                });
+                alignas(16) float at[kPass] = {};
+                const bool swept = sw.stage == 0;
+                const float heldInc = hz * (1.0f + sw.level) / sr;
+                twoPasses(
+                    [&](int i) {
+                        if (! swept)
+                            sw.step();
+                        at[i] = ph;
+                        ph = wrapPhase(ph + (swept ? heldInc : hz * (1.0f + sw.level) / sr));
+                    },
+                    [&](int i, F4 level) { return level * approx::sin2pi(F4::load(at + i)); });
                 sw.store(sweep);
                 break;
             }

@@ -7,6 +7,7 @@
 //       build/bench/velkor_bench_plugin --benchmark_filter=acidFromKeys --benchmark_min_time=0.01
 // x_realtime is seconds of audio rendered per second of CPU time.
 
+#include "SteadyPlayHead.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,25 +24,6 @@ namespace
 
 constexpr double kRate = 48000.0;
 constexpr int kSecond = 48000;
-
-// A host transport that plays from the start at a steady tempo.
-class SteadyPlayHead : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    bool playing = false;
-    std::int64_t samples = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setBpm(bpm);
-        info.setTimeInSamples(samples);
-        info.setPpqPosition(static_cast<double>(samples) / kRate * bpm / 60.0);
-        return info;
-    }
-};
 
 // A processor as a host holds it: prepared, the first factory program
 // loaded, then its parameters set through the host side, with blocks run and

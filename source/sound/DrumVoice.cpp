@@ -398,27 +398,31 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
         // stay above its floor: they take two tests (stage, next level) and no end
         // check; the rest take the whole step, with the previous sample's end check
         // ahead of it (the stage changes only in the step, the bursts only in the body).
-        auto run = [&](auto body) VLK_INLINE_LOOP {
-            for (int i = 0; i < n; ++i)
+        // One amp step; false, without a step, once the voice has ended.
+        auto ampStep = [&]() VLK_INLINE_LOOP {
+            if (a.stage == 2 && a.level * a.factor >= 1e-5f)
+                a.level *= a.factor;
+            else
             {
-                if (a.stage == 2 && a.level * a.factor >= 1e-5f)
-                    a.level *= a.factor;
-                else
-                {
-                    if (a.stage == 0 && bursts == 0)
-                        break;
-                    a.fullStep();
-                }
-                out[i] += finish(body(a.level));
+                if (a.stage == 0 && bursts == 0)
+                    return false;
+                a.fullStep();
             }
+            return true;
+        };
+        auto run = [&](auto body) VLK_INLINE_LOOP {
+            for (int i = 0; i < n && ampStep(); ++i)
+                out[i] += finish(body(a.level));
             if (a.stage == 0 && bursts == 0)
                 active = false;
         };
 
-        // The sine lanes without the crush, a chunk at a time in two passes: the
-        // envelopes, phases and noise sample by sample as run() steps them, into
-        // `scalars` (amp level first); then `four` forms four output samples
-        // from those, side by side. Stops where the voice ends, as run() does.
+        // run() a chunk at a time in two passes: the amp envelope and what
+        // carries from sample to sample, one by one as run() steps them (the
+        // lane's `scalars` records what the second pass needs); then `four`
+        // forms the lane's samples four at a time, side by side, from the amp
+        // levels and those records, and the crush and velocity follow. Stops
+        // where the voice ends, as run() does.
         constexpr int kPass = 64;
         auto twoPasses = [&](auto scalars, auto four) VLK_INLINE_LOOP {
             alignas(16) float level[kPass] = {}, y[kPass];
@@ -426,16 +430,8 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
             {
                 const int want = std::min(kPass, n - done);
                 int got = 0;
-                for (; got < want; ++got)
+                for (; got < want && ampStep(); ++got)
                 {
-                    if (a.stage == 2 && a.level * a.factor >= 1e-5f)
-                        a.level *= a.factor;
-                    else
-                    {
-                        if (a.stage == 0 && bursts == 0)
-                            break;
-                        a.fullStep();
-                    }
                     level[got] = a.level;
                     scalars(got);
                 }

@@ -6,7 +6,7 @@
 #
 # CASE is a velkor_bench_plugin case (acidFromKeysEffectsOff,
 # eightHeldLeadVoices, playingAt64SampleBlocksCounted: one second of audio)
-# or a velkor_count_engine case (program:N, worst, silent, lead:S: one second).
+# or a velkor_count_engine case (program:N, worst, silent, lead:S, bass:S: one second).
 set -euo pipefail
 
 build=build

@@ -64,6 +64,9 @@ struct BassFrame
     EnvRun toneEnv, pitchEnv;
     float glideCoef, releaseFactor;
     BassVoice::ToneRamp ramp;
+    // Worked out once per run from the settings, which hold still for a run.
+    bool driven;
+    float driveIn, driveOut, reeseSpread, wahDamping;
 
     BassFrame(BassVoice& v, const BassParams& p) noexcept
         : freq(v.freq), target(v.target), phase1(v.phase1), phase2(v.phase2), phase3(v.phase3), modPhase(v.modPhase),
@@ -84,6 +87,19 @@ struct BassFrame
         }
         glideCoef = v.glideCoef;
         releaseFactor = v.releaseFactor;
+        driven = p.bassDrive > 0.01f;
+        driveIn = 1.0f + 5.0f * p.bassDrive;
+        driveOut = 1.0f + p.bassDrive;
+        reeseSpread = 1.0f + 0.012f * p.bassDetune;
+        wahDamping = 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah);
+    }
+
+    // Ends a straight line drawn for another sound, tone or wah, so that a
+    // run only has to ask whether the line goes on.
+    void endStaleRamp(int mode, const BassParams& p) noexcept
+    {
+        if (ramp.mode != mode || ramp.cut != p.bassCut || ramp.wah != p.bassWah)
+            ramp.left = 0;
     }
 
     void store(BassVoice& v) const noexcept
@@ -112,7 +128,7 @@ struct BassFrame
     {
         if constexpr (M::kFast)
         {
-            if (ramp.left > 0 && ramp.mode == mode && ramp.cut == p.bassCut && ramp.wah == p.bassWah)
+            if (ramp.left > 0) // drawn for this run's settings: endStaleRamp has ended any other
             {
                 svf.a1 += ramp.d1;
                 svf.a2 += ramp.d2;
@@ -169,7 +185,7 @@ struct BassFrame
         }
         else if constexpr (mode == kReese)
         {
-            const float h = 1.0f + 0.012f * p.bassDetune;
+            const float h = reeseSpread;
             const float dt1 = dt * h;
             const float dt2 = dt / h;
             const float saw1 = blepSaw(phase1, dt1);
@@ -179,8 +195,7 @@ struct BassFrame
             phase2 = wrapPhase(phase2 + dt2);
             phase3 = wrapPhase(phase3 + dt / 2.0f);
             const float x = 0.5f * (saw1 + saw2) + 0.5f * sub;
-            M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
-            y = svf.process(x).low;
+            y = svf.process(x).low; // set once for the run by setReeseFilter
         }
         else if constexpr (mode == kRubberWah)
         {
@@ -191,7 +206,7 @@ struct BassFrame
             phase2 = wrapPhase(phase2 + dtLow);
             const float x = 0.7f * saw + 0.4f * pulse;
             setTone<M, mode>([&](float e) { return 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * e); }, eT,
-                             1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), p);
+                             wahDamping, p);
             const Svf::Out o = svf.process(x);
             y = 1.1f * o.band + 0.6f * o.low;
         }
@@ -222,9 +237,16 @@ struct BassFrame
             amp = flushDenormal(amp * releaseFactor);
         y *= amp;
 
-        if (p.bassDrive > 0.01f)
-            y = softClip(y * (1.0f + 5.0f * p.bassDrive)) / (1.0f + p.bassDrive);
+        if (driven)
+            y = softClip(y * driveIn) / driveOut;
         return y;
+    }
+
+    // The Reese filter's cut-off follows only the tone setting.
+    template <typename M>
+    void setReeseFilter(const BassParams& p) noexcept
+    {
+        M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
     }
 
     // Silent from here on until the next note.
@@ -237,6 +259,10 @@ namespace
 template <typename M, int mode>
 int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 {
+    if constexpr (mode == kReese)
+        f.setReeseFilter<M>(p);
+    if constexpr (mode == kRubberWah || mode == kSlap)
+        f.endStaleRamp(mode, p);
     for (int i = 0; i < n; ++i)
     {
         out[i] = f.next<M, mode>(p);

@@ -162,10 +162,12 @@ struct BassFrame
         }
     }
 
-    template <typename M, int mode>
+    // gateOpen is the gate for the whole run: it only changes between runs.
+    template <typename M, int mode, bool gateOpen>
     float next(const BassParams& p) noexcept
     {
-        freq += glideCoef * (target - freq);
+        if (freq != target) // at the target the glide step adds exactly nothing
+            freq += glideCoef * (target - freq);
 
         const float eP = pitchEnv.step();
         const float eT = toneEnv.step();
@@ -231,11 +233,11 @@ struct BassFrame
             modPhase = wrapPhase(modPhase + 2.0f * dt);
         }
 
-        if (gate)
-            amp = 1.0f;
-        else
+        if constexpr (! gateOpen)
+        {
             amp = flushDenormal(amp * releaseFactor);
-        y *= amp;
+            y *= amp;
+        } // else amp is 1, set before the run
 
         if (driven)
             y = softClip(y * driveIn) / driveOut;
@@ -263,9 +265,17 @@ int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
         f.setReeseFilter<M>(p);
     if constexpr (mode == kRubberWah || mode == kSlap)
         f.endStaleRamp(mode, p);
+    // With the gate open the voice holds at full level and cannot fall silent.
+    if (f.gate)
+    {
+        f.amp = 1.0f;
+        for (int i = 0; i < n; ++i)
+            out[i] = f.next<M, mode, true>(p);
+        return n;
+    }
     for (int i = 0; i < n; ++i)
     {
-        out[i] = f.next<M, mode>(p);
+        out[i] = f.next<M, mode, false>(p);
         if (f.silent())
             return i + 1;
     }

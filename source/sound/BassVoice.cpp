@@ -52,6 +52,37 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& 
 namespace
 {
 
+constexpr bool hearsPitchEnv(int mode)
+{
+    return mode == kSlap || mode == kRubberWah;
+}
+
+constexpr bool hearsToneEnv(int mode)
+{
+    return mode == kSlap || mode == kRubberWah || mode == kFmBass;
+}
+
+// Steps an envelope as many times as a run stepped the voice, all at once: the
+// same levels as stepping it sample by sample, without holding up the sound.
+void catchUp(EnvRun& env, int steps) noexcept
+{
+    while (steps > 0 && env.stage != 0)
+    {
+        if (env.stage == 2) // the usual case: a decay that stays above its floor
+        {
+            float level = env.level;
+            const float factor = env.factor;
+            for (; steps > 0 && level * factor >= 1e-5f; --steps)
+                level *= factor;
+            env.level = level;
+            if (steps == 0)
+                break;
+        }
+        env.step(); // the attack, or the fall below the floor
+        --steps;
+    }
+}
+
 } // namespace
 
 // The voice's changing state held in locals for a run; one call of next() is
@@ -169,8 +200,9 @@ struct BassFrame
         if (freq != target) // at the target the glide step adds exactly nothing
             freq += glideCoef * (target - freq);
 
-        const float eP = pitchEnv.step();
-        const float eT = toneEnv.step();
+        // An envelope the sound does not hear is stepped after the run (catchUp).
+        const float eP = hearsPitchEnv(mode) ? pitchEnv.step() : 0.0f;
+        const float eT = hearsToneEnv(mode) ? toneEnv.step() : 0.0f;
 
         float dt = freq / sampleRate;
         if constexpr (mode == kSlap)
@@ -265,21 +297,31 @@ int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
         f.setReeseFilter<M>(p);
     if constexpr (mode == kRubberWah || mode == kSlap)
         f.endStaleRamp(mode, p);
+    int done = n;
     // With the gate open the voice holds at full level and cannot fall silent.
     if (f.gate)
     {
         f.amp = 1.0f;
         for (int i = 0; i < n; ++i)
             out[i] = f.next<M, mode, true>(p);
-        return n;
     }
-    for (int i = 0; i < n; ++i)
+    else
     {
-        out[i] = f.next<M, mode, false>(p);
-        if (f.silent())
-            return i + 1;
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = f.next<M, mode, false>(p);
+            if (f.silent())
+            {
+                done = i + 1;
+                break;
+            }
+        }
     }
-    return n;
+    if constexpr (! hearsPitchEnv(mode))
+        catchUp(f.pitchEnv, done);
+    if constexpr (! hearsToneEnv(mode))
+        catchUp(f.toneEnv, done);
+    return done;
 }
 
 template <typename M>

@@ -65,6 +65,17 @@ __attribute__((noinline)) float measuredBass(vlk::BassVoice& voice, const vlk::B
     return acc;
 }
 
+// One voice or synth on its own, prepared at the bench rate.
+template <typename Sound, typename Params, typename Measured>
+int measureAlone(const std::string& which, int samples, const Params& p, Measured measured)
+{
+    Sound sound;
+    sound.prepare(vlkbench::kRate);
+    const float acc = measured(sound, p, samples);
+    std::printf("%s: %d samples (%g)\n", which.c_str(), samples, static_cast<double>(acc));
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: velkor_count_engine program:N|worst|silent|lead:S|bass:S [seconds]\n");
@@ -85,22 +96,13 @@ int main(int argc, char** argv)
     {
         vlk::LeadParams p;
         p.leadMode = std::atoi(which.c_str() + 5);
-        vlk::LeadSynth synth;
-        synth.prepare(vlkbench::kRate);
-        const float acc = measuredLead(synth, p, samples);
-        std::printf("%s: %d samples (%g)\n", which.c_str(), samples, static_cast<double>(acc));
-        return 0;
+        return measureAlone<vlk::LeadSynth>(which, samples, p, measuredLead);
     }
-
     if (which.rfind("bass:", 0) == 0)
     {
         vlk::BassParams p;
         p.bassMode = std::atoi(which.c_str() + 5);
-        vlk::BassVoice voice;
-        voice.prepare(vlkbench::kRate);
-        const float acc = measuredBass(voice, p, samples);
-        std::printf("%s: %d samples (%g)\n", which.c_str(), samples, static_cast<double>(acc));
-        return 0;
+        return measureAlone<vlk::BassVoice>(which, samples, p, measuredBass);
     }
 
     std::unique_ptr<vlk::Engine> e;

@@ -62,27 +62,6 @@ constexpr bool hearsToneEnv(int mode)
     return mode == kSlap || mode == kRubberWah || mode == kFmBass;
 }
 
-// Steps an envelope as many times as a run stepped the voice, all at once: the
-// same levels as stepping it sample by sample, without holding up the sound.
-void catchUp(EnvRun& env, int steps) noexcept
-{
-    while (steps > 0 && env.stage != 0)
-    {
-        if (env.stage == 2) // the usual case: a decay that stays above its floor
-        {
-            float level = env.level;
-            const float factor = env.factor;
-            for (; steps > 0 && level * factor >= 1e-5f; --steps)
-                level *= factor;
-            env.level = level;
-            if (steps == 0)
-                break;
-        }
-        env.step(); // the attack, or the fall below the floor
-        --steps;
-    }
-}
-
 } // namespace
 
 // The voice's changing state held in locals for a run; one call of next() is
@@ -283,6 +262,27 @@ struct BassFrame
         M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
     }
 
+    // Steps an envelope as many times as a run stepped the voice, all at once: the
+    // same levels as stepping it sample by sample, without holding up the sound.
+    static void catchUp(EnvRun& env, int steps) noexcept
+    {
+        while (steps > 0 && env.stage != 0)
+        {
+            if (env.stage == 2) // the usual case: a decay that stays above its floor
+            {
+                float level = env.level;
+                const float factor = env.factor;
+                for (; steps > 0 && level * factor >= 1e-5f; --steps)
+                    level *= factor;
+                env.level = level;
+                if (steps == 0)
+                    break;
+            }
+            env.step(); // the attack, or the fall below the floor
+            --steps;
+        }
+    }
+
     // Silent from here on until the next note.
     bool silent() const noexcept { return ! gate && amp == 0.0f; }
 };
@@ -318,9 +318,9 @@ int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
         }
     }
     if constexpr (! hearsPitchEnv(mode))
-        catchUp(f.pitchEnv, done);
+        BassFrame::catchUp(f.pitchEnv, done);
     if constexpr (! hearsToneEnv(mode))
-        catchUp(f.toneEnv, done);
+        BassFrame::catchUp(f.toneEnv, done);
     return done;
 }
 

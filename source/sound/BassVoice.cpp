@@ -172,22 +172,41 @@ struct BassFrame
         }
     }
 
-    // gateOpen is the gate for the whole run: it only changes between runs.
-    template <typename M, int mode, bool gateOpen>
-    float next(const BassParams& p) noexcept
+    // The phase step for the pitch envelope's value eP.
+    template <int mode>
+    float stepFor(float eP) const noexcept
     {
-        if (freq != target) // at the target the glide step adds exactly nothing
-            freq += glideCoef * (target - freq);
-
-        // An envelope the sound does not hear is stepped after the run (catchUp).
-        const float eP = hearsPitchEnv(mode) ? pitchEnv.step() : 0.0f;
-        const float eT = hearsToneEnv(mode) ? toneEnv.step() : 0.0f;
-
-        float dt = freq / sampleRate;
         if constexpr (mode == kSlap)
-            dt = freq * (1.0f + 0.05f * eP) / sampleRate;
+            return freq * (1.0f + 0.05f * eP) / sampleRate;
         else if constexpr (mode == kRubberWah)
-            dt = freq * (1.0f - 0.09f * eP) / sampleRate;
+            return freq * (1.0f - 0.09f * eP) / sampleRate;
+        else
+            return freq / sampleRate;
+    }
+
+    // True when the pitch holds for the whole run: the glide has arrived and
+    // the pitch envelope is idle or not heard, so every sample has the same phase step.
+    template <int mode>
+    bool pitchSteady() const noexcept
+    {
+        return freq == target && (! hearsPitchEnv(mode) || pitchEnv.stage == 0);
+    }
+
+    // gateOpen is the gate for the whole run: it only changes between runs.
+    // steady: pitchSteady() held at the start of the run, and steadyDt is its step.
+    template <typename M, int mode, bool gateOpen, bool steady>
+    float next(const BassParams& p, float steadyDt) noexcept
+    {
+        float dt = steadyDt;
+        if constexpr (! steady)
+        {
+            if (freq != target) // at the target the glide step adds exactly nothing
+                freq += glideCoef * (target - freq);
+            // An envelope the sound does not hear is stepped after the run (catchUp).
+            const float eP = hearsPitchEnv(mode) ? pitchEnv.step() : 0.0f;
+            dt = stepFor<mode>(eP);
+        }
+        const float eT = hearsToneEnv(mode) ? toneEnv.step() : 0.0f;
 
         float y = 0.0f;
         if constexpr (mode == kSub)
@@ -290,6 +309,28 @@ struct BassFrame
 namespace
 {
 
+template <typename M, int mode, bool steady>
+int renderRun(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+{
+    // An idle pitch envelope stays at its level for the run.
+    const float steadyDt = steady ? f.stepFor<mode>(f.pitchEnv.level) : 0.0f;
+    // With the gate open the voice holds at full level and cannot fall silent.
+    if (f.gate)
+    {
+        f.amp = 1.0f;
+        for (int i = 0; i < n; ++i)
+            out[i] = f.next<M, mode, true, steady>(p, steadyDt);
+        return n;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = f.next<M, mode, false, steady>(p, steadyDt);
+        if (f.silent())
+            return i + 1;
+    }
+    return n;
+}
+
 template <typename M, int mode>
 int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 {
@@ -297,26 +338,8 @@ int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
         f.setReeseFilter<M>(p);
     if constexpr (mode == kRubberWah || mode == kSlap)
         f.endStaleRamp(mode, p);
-    int done = n;
-    // With the gate open the voice holds at full level and cannot fall silent.
-    if (f.gate)
-    {
-        f.amp = 1.0f;
-        for (int i = 0; i < n; ++i)
-            out[i] = f.next<M, mode, true>(p);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            out[i] = f.next<M, mode, false>(p);
-            if (f.silent())
-            {
-                done = i + 1;
-                break;
-            }
-        }
-    }
+    const int done =
+        f.pitchSteady<mode>() ? renderRun<M, mode, true>(f, out, n, p) : renderRun<M, mode, false>(f, out, n, p);
     if constexpr (! hearsPitchEnv(mode))
         BassFrame::catchUp(f.pitchEnv, done);
     if constexpr (! hearsToneEnv(mode))

@@ -353,15 +353,15 @@ inline float roundHalfAway(float x) noexcept
     return whole;
 }
 
-// roundHalfAway for four values side by side, the same results.
-inline simd::F4 roundHalfAway(simd::F4 x) noexcept
+// roundHalfAway for values side by side (F4, F8), the same results.
+template <typename F, int = simd::PackTraits<F>::kWidth>
+inline F roundHalfAway(F x) noexcept
 {
-    using simd::F4;
-    const F4 whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
-    const F4 rest = x - whole;
-    F4 r = simd::select(rest >= F4(0.5f), whole + F4(1.0f), whole);
-    r = simd::select(rest <= F4(-0.5f), whole - F4(1.0f), r);
-    return simd::select(simd::abs(x) < F4(8388608.0f), r, x);
+    const F whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
+    const F rest = x - whole;
+    F r = simd::select(rest >= F(0.5f), whole + F(1.0f), whole);
+    r = simd::select(rest <= F(-0.5f), whole - F(1.0f), r);
+    return simd::select(simd::abs(x) < F(8388608.0f), r, x);
 }
 
 } // namespace vlk

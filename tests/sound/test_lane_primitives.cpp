@@ -1,238 +1,22 @@
-// The four-lane versions of the sound primitives against their scalar twins,
-// on the values that trip up vector code: NaN, both infinities and both
-// zeros, as every argument, with ordinary values in the other arguments and in
-// the other lanes. A lane must give what the scalar gives: NaN for NaN, the
-// same infinity, the same zero. This file also runs in the build without SSE2
-// (vlk_sound_plain_tests), so both lane paths answer to the same table.
+// The four-lane versions of the sound primitives against their scalar twins on
+// special values (LanePrimitiveTable.h). This file also runs in the build
+// without SSE2 (vlk_sound_plain_tests), so both four-lane paths answer to the
+// same table; the eight lanes answer to it in vlk_sound_eight_tests.
 
-#include "SoundSupport.h"
-#include "sound/Approx.h"
-#include "sound/LanePrimitives.h"
-#include "sound/Primitives.h"
-#include "sound/Simd.h"
+#include "LanePrimitiveTable.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <limits>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace
 {
 
 using vlk::simd::F4;
+using namespace vlktest::lanetable;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
-const std::vector<float> kSpecial = { kNaN, kInf, -kInf, 0.0f, -0.0f };
-
-std::string show(float x)
-{
-    std::ostringstream s;
-    if (x == 0.0f)
-        s << (std::signbit(x) ? "-0" : "+0");
-    else
-        s << x;
-    return s.str();
-}
-
-// How closely a lane must follow its twin. Same: the lane does the scalar's
-// very operations. Rounding: it multiplies by a reciprocal where the scalar
-// divides, so finite non-zero results may differ by a few roundings.
-enum class Match
-{
-    Same,
-    Rounding
-};
-
-bool agree(float scalar, float lane, Match m)
-{
-    if (std::isnan(scalar) || std::isnan(lane))
-        return std::isnan(scalar) && std::isnan(lane);
-    if (std::isinf(scalar) || std::isinf(lane) || scalar == 0.0f || lane == 0.0f || m == Match::Same)
-    {
-        std::uint32_t a, b;
-        std::memcpy(&a, &scalar, 4);
-        std::memcpy(&b, &lane, 4);
-        return a == b || (m == Match::Rounding && std::fabs(scalar - lane) <= 1e-6f);
-    }
-    return std::fabs(scalar - lane) <= 1e-5f * std::max(1.0f, std::fabs(scalar));
-}
-
-struct Row
-{
-    std::string name;
-    std::vector<std::vector<float>> args; // the values each argument takes
-    std::function<float(const float*)> scalar;
-    std::function<F4(const F4*)> lanes;
-    Match match;
-};
-
-F4 lanesOf(const float* x)
-{
-    return F4::load(x);
-}
-
-float laneOf(F4 v, int j)
-{
-    alignas(16) float x[4];
-    v.store(x);
-    return x[j];
-}
-
-// Every argument takes each special value while the others take ordinary ones,
-// then every combination of the listed values; four combinations share one call.
-std::vector<std::vector<float>> combinations(const Row& row)
-{
-    std::vector<std::vector<float>> all(1);
-    for (const auto& values : row.args)
-    {
-        std::vector<std::vector<float>> next;
-        for (const auto& prefix : all)
-            for (float v : values)
-            {
-                auto c = prefix;
-                c.push_back(v);
-                next.push_back(c);
-            }
-        all = next;
-    }
-    return all;
-}
-
-std::vector<float> withSpecials(std::vector<float> ordinary)
-{
-    ordinary.insert(ordinary.end(), kSpecial.begin(), kSpecial.end());
-    return ordinary;
-}
-
-// The numerator or the denominator of tanPi.
-Row tanPiPart(const char* name, bool numerator)
-{
-    return { name,
-             { withSpecials({ 0.1f, 0.3f, 0.5f }) },
-             [=](const float* a) {
-                 float n, d;
-                 vlk::approx::tanPi(a[0], n, d);
-                 return numerator ? n : d;
-             },
-             [=](const F4* a) {
-                 F4 n, d;
-                 vlk::approx::tanPi(a[0], n, d);
-                 return numerator ? n : d;
-             },
-             Match::Same };
-}
-
-// One step of a state-variable filter set to a cut-off, band or low output.
-Row svfOutput(const char* name, bool band, const std::vector<float>& cutoff, const std::vector<float>& input)
-{
-    return { name,
-             { cutoff, input },
-             [=](const float* a) {
-                 vlk::Svf f;
-                 f.ic1 = 0.25f;
-                 f.ic2 = -0.125f;
-                 f.setApprox(a[0], 0.7f, 48000.0f);
-                 const vlk::Svf::Out o = f.process(a[1]);
-                 return band ? o.band : o.low;
-             },
-             [=](const F4* a) {
-                 vlk::lanes::SvfLanes f { F4(0.25f), F4(-0.125f) };
-                 const auto o = f.process(a[1], vlk::lanes::svfCoefs(a[0], F4(0.7f), F4(48000.0f)));
-                 return band ? o.band : o.low;
-             },
-             Match::Same };
-}
-
-std::vector<Row> rows()
-{
-    using namespace vlk;
-    const auto any = withSpecials({ 0.3f, -2.5f, 4.0f, 1e-3f });
-    const auto phase = withSpecials({ 0.0f, 0.001f, 0.25f, 0.4999999f, 0.5f, 0.75f, 0.9995f });
-    const auto inc = withSpecials({ 0.002f, 0.01f, 0.3f });
-    const auto width = withSpecials({ 0.15f, 0.35f, 0.999f });
-    const auto cutoff = withSpecials({ 5.0f, 440.0f, 19000.0f, 30000.0f });
-    return {
-        { "softClip",
-          { any },
-          [](const float* a) { return softClip(a[0]); },
-          [](const F4* a) { return softClip(a[0]); },
-          Match::Same },
-        { "settle",
-          { withSpecials({ 1e-25f, -1e-25f, 0.5f }) },
-          [](const float* a) { return settle(a[0]); },
-          [](const F4* a) { return settle(a[0]); },
-          Match::Same },
-        { "roundHalfAway",
-          { withSpecials({ 2.5f, -2.5f, 0.49999997f, 1e9f, -3e9f }) },
-          [](const float* a) { return roundHalfAway(a[0]); },
-          [](const F4* a) { return roundHalfAway(a[0]); },
-          Match::Same },
-        { "roundNearest",
-          { any },
-          [](const float* a) { return approx::roundNearest(a[0]); },
-          [](const F4* a) { return approx::roundNearest(a[0]); },
-          Match::Same },
-        { "sin2pi",
-          { any },
-          [](const float* a) { return approx::sin2pi(a[0]); },
-          [](const F4* a) { return approx::sin2pi(a[0]); },
-          Match::Same },
-        { "exp2",
-          { withSpecials({ 3.7f, -130.0f, 130.0f }) },
-          [](const float* a) { return approx::exp2(a[0]); },
-          [](const F4* a) { return approx::exp2(a[0]); },
-          Match::Same },
-        tanPiPart("tanPi num", true),
-        tanPiPart("tanPi den", false),
-        { "min",
-          { any, any },
-          [](const float* a) { return approx::minOf(a[0], a[1]); },
-          [](const F4* a) { return simd::min(a[0], a[1]); },
-          Match::Same },
-        { "max",
-          { any, any },
-          [](const float* a) { return approx::maxOf(a[0], a[1]); },
-          [](const F4* a) { return simd::max(a[0], a[1]); },
-          Match::Same },
-        { "wrap",
-          { withSpecials({ 0.25f, 1.5f, -0.75f, 3.25f }) },
-          [](const float* a) { return wrapPhase(a[0]); },
-          [](const F4* a) { return lanes::wrap(a[0]); },
-          Match::Same },
-        { "polyBlep",
-          { phase, inc },
-          [](const float* a) { return polyBlep(a[0], a[1]); },
-          [](const F4* a) { return lanes::blep(a[0], a[1], F4(1.0f) / a[1]); },
-          Match::Rounding },
-        { "saw",
-          { phase, inc },
-          [](const float* a) { return blepSaw(a[0], a[1]); },
-          [](const F4* a) { return lanes::saw(a[0], a[1]); },
-          Match::Rounding },
-        { "square",
-          { phase, inc },
-          [](const float* a) { return blepSquare(a[0], a[1]); },
-          [](const F4* a) { return lanes::square(a[0], a[1]); },
-          Match::Rounding },
-        { "pulse",
-          { phase, inc, width },
-          [](const float* a) { return blepPulse(a[0], a[1], a[2]); },
-          [](const F4* a) { return lanes::pulse(a[0], a[1], a[2]); },
-          Match::Rounding },
-        svfOutput("svf band", true, cutoff, any),
-        svfOutput("svf low", false, cutoff, any),
-    };
-}
-
-class LanePrimitive : public ::testing::TestWithParam<Row>
+class LanePrimitive : public ::testing::TestWithParam<Row<F4>>
 {
 };
 
@@ -240,38 +24,11 @@ class LanePrimitive : public ::testing::TestWithParam<Row>
 
 TEST_P(LanePrimitive, EveryLaneGivesWhatTheScalarGivesOnSpecialValues)
 {
-    const Row& row = GetParam();
-    const auto all = combinations(row);
-    const std::size_t arity = row.args.size();
-    for (std::size_t start = 0; start < all.size(); start += 4)
-    {
-        alignas(16) float x[3][4];
-        for (std::size_t a = 0; a < arity; ++a)
-            for (std::size_t j = 0; j < 4; ++j)
-                x[a][j] = all[std::min(start + j, all.size() - 1)][a];
-        F4 in[3];
-        for (std::size_t a = 0; a < arity; ++a)
-            in[a] = lanesOf(x[a]);
-        const F4 out = row.lanes(in);
-        for (std::size_t j = 0; j < 4 && start + j < all.size(); ++j)
-        {
-            const auto& c = all[start + j];
-            const float scalar = row.scalar(c.data());
-            const float lane = laneOf(out, static_cast<int>(j));
-            if (! agree(scalar, lane, row.match))
-            {
-                std::string args;
-                for (float v : c)
-                    args += (args.empty() ? "" : ", ") + show(v);
-                ADD_FAILURE() << row.name << "(" << args << "): scalar " << show(scalar) << ", lane " << j << " "
-                              << show(lane);
-            }
-        }
-    }
+    checkRow(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LanePrimitive, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& p) { return vlktest::testName(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LanePrimitive, ::testing::ValuesIn(rows<F4>()),
+                         [](const ::testing::TestParamInfo<Row<F4>>& p) { return vlktest::testName(p.param.name); });
 
 // The conversion toward zero is defined everywhere: NaN and anything outside
 // the 32-bit range give -2^31, as the SSE2 instruction does.

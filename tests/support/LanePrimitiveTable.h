@@ -276,4 +276,48 @@ void checkRow(const Row<F>& row)
     }
 }
 
+// The conversion toward zero is defined everywhere, in every lane: NaN and
+// anything outside the 32-bit range give -2^31, as the SSE2 instruction does.
+template <typename F>
+void checkTruncation()
+{
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    const struct
+    {
+        float in;
+        std::int32_t out;
+    } cases[] = {
+        { 1.75f, 1 },
+        { -1.75f, -1 },
+        { -0.0f, 0 },
+        { 2147483520.0f, 2147483520 },
+        { -2147483648.0f, kLowest },
+        { 2147483648.0f, kLowest },
+        { -3e9f, kLowest },
+        { kInf, kLowest },
+        { -kInf, kLowest },
+        { kNaN, kLowest },
+    };
+    for (const auto& c : cases)
+    {
+        std::uint32_t bits[vlk::simd::PackTraits<F>::kWidth];
+        vlk::simd::PackTraits<F>::store(bits, vlk::simd::truncToInt(F(c.in)));
+        for (std::uint32_t b : bits)
+            EXPECT_EQ(static_cast<std::int32_t>(b), c.out) << show(c.in);
+    }
+}
+
 } // namespace vlktest::lanetable
+
+// The table as the value-parameterised test Table/Suite, one case a row, for lane type F.
+#define VLK_LANE_PRIMITIVE_TABLE(Suite, F)                                                                             \
+    class Suite : public ::testing::TestWithParam<vlktest::lanetable::Row<F>>                                          \
+    {                                                                                                                  \
+    };                                                                                                                 \
+    TEST_P(Suite, EveryLaneGivesWhatTheScalarGivesOnSpecialValues)                                                     \
+    {                                                                                                                  \
+        vlktest::lanetable::checkRow(GetParam());                                                                      \
+    }                                                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Table, Suite, ::testing::ValuesIn(vlktest::lanetable::rows<F>()),                                              \
+        [](const ::testing::TestParamInfo<vlktest::lanetable::Row<F>>& p) { return vlktest::testName(p.param.name); })

@@ -1,5 +1,5 @@
 #pragma once
-// Lead voices side by side, one per lane of F (four with F, eight with F8):
+// Lead voices side by side, one per lane of F (four with F4, eight with F8):
 // the engine's fast path for the lead synth. Sample by sample each lane does
 // what LeadVoice::tick does, in the same order of operations, with the sines,
 // powers of two and per-sample filter tangents of Approx.h in place of the

@@ -19,8 +19,11 @@
 #include "sound/LeadSounds.h"
 #include "sound/Simd.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace vlk
 {
@@ -637,39 +640,24 @@ double slowHzFor(const LeadParams& p)
     }
 }
 
+using RenderSound = void (*)(LeadVoice* const*, float*, int, std::int64_t, const LeadParams&, double);
+
+// renderSound for each of the lead's sounds, in the order of LeadSound.
+template <typename F, int... Sound>
+constexpr auto renderersFor(std::integer_sequence<int, Sound...>)
+{
+    return std::array<RenderSound, sizeof...(Sound)> { &renderSound<Sound, F>... };
+}
+
 // Renders W voices side by side, adding sample i of voice j to the four floats
 // of sample i in acc at lane j mod 4 (lanes 0 to 3 first, then 4 to 7).
 template <typename F>
 void renderLeadLanesOf(LeadVoice* const* voices, float* acc, int n, std::int64_t clock, const LeadParams& p) noexcept
 {
-    const double slowHz = slowHzFor(p);
-    switch (p.leadMode)
-    {
-        case kVelvetEp:
-            renderSound<kVelvetEp, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        case kAnalogHaze:
-            renderSound<kAnalogHaze, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        case kVoxFormant:
-            renderSound<kVoxFormant, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        case kMusicBox:
-            renderSound<kMusicBox, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        case kBrainSquare:
-            renderSound<kBrainSquare, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        case kRaveStab:
-            renderSound<kRaveStab, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        case kGlassBell:
-            renderSound<kGlassBell, F>(voices, acc, n, clock, p, slowHz);
-            break;
-        default:
-            renderSound<-1, F>(voices, acc, n, clock, p, slowHz);
-            break;
-    }
+    static constexpr auto kRenderers = renderersFor<F>(std::make_integer_sequence<int, kNumLeadSounds>());
+    const bool known = p.leadMode >= 0 && p.leadMode < kNumLeadSounds;
+    const RenderSound render = known ? kRenderers[static_cast<std::size_t>(p.leadMode)] : &renderSound<-1, F>;
+    render(voices, acc, n, clock, p, slowHzFor(p));
 }
 
 } // namespace

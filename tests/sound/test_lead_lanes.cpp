@@ -1,6 +1,7 @@
 // The lead's lane widths: the synth runs the widest lanes the processor has,
-// and eight lanes give exactly the samples and the voice states that four do,
-// through note steals, releases, sound switches and any block sizes. (The fast
+// and every width gives exactly the samples and the voice states that four
+// lanes give in whole blocks, through note steals, releases, sound switches
+// and any block sizes. (The fast
 // path against the exact formulas is in the null tests, for every width.)
 
 #include "SoundPaths.h"
@@ -93,9 +94,10 @@ struct Played
 };
 
 // Three seconds of one sound at 48 kHz, in blocks of the given sizes (used in
-// turn): notes piling up past eight voices so that some are stolen, the lower
-// four voices released while the upper four sound and the other way round,
-// the brightness, vowel, vibrato and bend moved, the sound switched to
+// turn, and split where something happens, as a host splits them at MIDI
+// events): notes piling up past eight voices so that some are stolen, the
+// lower four voices released while the upper four sound and the other way
+// round, the brightness, vowel, vibrato and bend moved, the sound switched to
 // `switchTo` under the held notes, then everything released into silence.
 Played play(LaneWidth width, int sound, int switchTo, const std::vector<int>& blocks)
 {
@@ -108,43 +110,54 @@ Played play(LaneWidth width, int sound, int switchTo, const std::vector<int>& bl
     p.leadAtk = 0.0f;
     p.leadRel = 0.05f;
 
-    Played r;
     constexpr int kLength = 3 * 48000;
+    constexpr int kNotes = 11, kNoteEvery = 1500;
+    const int events[] = { 20000, 30000, 50000, 70000, 100000, kLength };
+    Played r;
     r.out.assign(kLength, 0.0f);
-    int at = 0, block = 0;
-    int next = 0; // the next note to start, one every 1500 samples for the first 11
+    int at = 0, block = 0, leftInBlock = 0, note = 0, event = 0;
     while (at < kLength)
     {
-        const int n = std::min(blocks[static_cast<std::size_t>(block++) % blocks.size()], kLength - at);
-        // events fall on block starts: both widths see the very same calls
-        while (next < 11 && next * 1500 <= at)
+        if (note < kNotes && note * kNoteEvery == at)
         {
-            s.noteOn(static_cast<float>(48 + 5 * next % 24), 0.5f + 0.04f * static_cast<float>(next), p);
-            ++next;
+            s.noteOn(static_cast<float>(48 + 5 * note % 24), 0.5f + 0.04f * static_cast<float>(note), p);
+            ++note;
         }
-        if (at >= 20000 && at < 20000 + n)
-            for (int k = 0; k < 4; ++k)
-                s.voices[k].release(); // the lower four end, the upper four sound on
-        if (at >= 30000 && at < 30000 + n)
+        if (at == events[event])
         {
-            p.leadBright = 0.9f;
-            p.leadVowel = 0.8f;
-            p.bend = -0.5f;
-            for (int k = 0; k < 4; ++k)
-                s.noteOn(static_cast<float>(60 + k), 0.7f, p);
+            switch (event++)
+            {
+                case 0:
+                    for (int k = 0; k < 4; ++k)
+                        s.voices[k].release(); // the lower four end, the upper four sound on
+                    break;
+                case 1:
+                    p.leadBright = 0.9f;
+                    p.leadVowel = 0.8f;
+                    p.bend = -0.5f;
+                    for (int k = 0; k < 4; ++k)
+                        s.noteOn(static_cast<float>(60 + k), 0.7f, p);
+                    break;
+                case 2:
+                    for (int k = 4; k < 8; ++k)
+                        s.voices[k].release(); // now the upper four end
+                    break;
+                case 3:
+                    p.leadMode = switchTo;
+                    p.leadVib = 0.3f;
+                    break;
+                default:
+                    s.releaseAll();
+                    break;
+            }
         }
-        if (at >= 50000 && at < 50000 + n)
-            for (int k = 4; k < 8; ++k)
-                s.voices[k].release(); // now the upper four end
-        if (at >= 70000 && at < 70000 + n)
-        {
-            p.leadMode = switchTo;
-            p.leadVib = 0.3f;
-        }
-        if (at >= 100000 && at < 100000 + n)
-            s.releaseAll();
+        if (leftInBlock == 0)
+            leftInBlock = blocks[static_cast<std::size_t>(block++) % blocks.size()];
+        const int nextNote = note < kNotes ? note * kNoteEvery : kLength;
+        const int n = std::min({ leftInBlock, nextNote - at, events[event] - at });
         s.render<vlk::FastMaths>(r.out.data() + at, n, p);
         at += n;
+        leftInBlock -= n;
     }
     for (const vlk::LeadVoice& v : s.voices)
         r.states.push_back(stateOf(v));
@@ -184,31 +197,34 @@ void PrintTo(const LaneCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class EightLanes : public ::testing::TestWithParam<LaneCase>
+class LeadLaneRuns : public ::testing::TestWithParam<LaneCase>
 {
 };
 
 } // namespace
 
-TEST_P(EightLanes, GiveTheSamplesAndStatesOfFour)
+// Every width, in any blocks, renders what four lanes render in whole blocks.
+TEST_P(LeadLaneRuns, EveryWidthInAnyBlocksGivesTheSamplesAndStatesOfFourInWholeBlocks)
 {
-    if (vlk::widestLanes() != LaneWidth::Eight)
-        GTEST_SKIP() << "this build or processor has no eight lanes";
     const LaneCase& c = GetParam();
-    const Played four = play(LaneWidth::Four, c.sound, c.switchTo, c.blocks);
-    const Played eight = play(LaneWidth::Eight, c.sound, c.switchTo, c.blocks);
-    ASSERT_GT(vlktest::rms(four.out), 1e-3) << "the case should sound";
-    std::size_t differing = 0, first = four.out.size();
-    for (std::size_t i = 0; i < four.out.size(); ++i)
-        if (bitsOf(four.out[i]) != bitsOf(eight.out[i]))
-        {
-            first = std::min(first, i);
-            ++differing;
-        }
-    EXPECT_EQ(differing, 0u) << "first at sample " << first;
-    for (std::size_t v = 0; v < four.states.size(); ++v)
-        EXPECT_EQ(four.states[v], eight.states[v]) << "voice " << v;
+    const Played whole = play(LaneWidth::Four, c.sound, c.switchTo, { 1 << 20 });
+    ASSERT_GT(vlktest::rms(whole.out), 1e-3) << "the case should sound";
+    for (LaneWidth width : vlktest::leadLaneWidths())
+    {
+        SCOPED_TRACE(width == LaneWidth::Eight ? "eight lanes" : "four lanes");
+        const Played played = play(width, c.sound, c.switchTo, c.blocks);
+        std::size_t differing = 0, first = whole.out.size();
+        for (std::size_t i = 0; i < whole.out.size(); ++i)
+            if (bitsOf(whole.out[i]) != bitsOf(played.out[i]))
+            {
+                first = std::min(first, i);
+                ++differing;
+            }
+        EXPECT_EQ(differing, 0u) << "first at sample " << first;
+        for (std::size_t v = 0; v < whole.states.size(); ++v)
+            EXPECT_EQ(whole.states[v], played.states[v]) << "voice " << v;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySound, EightLanes, ::testing::ValuesIn(laneCases()),
+INSTANTIATE_TEST_SUITE_P(EverySound, LeadLaneRuns, ::testing::ValuesIn(laneCases()),
                          [](const ::testing::TestParamInfo<LaneCase>& p) { return vlktest::testName(p.param.name); });

@@ -310,7 +310,7 @@ namespace
 {
 
 template <typename M, int mode, bool steady>
-int renderRun(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+int renderBassRun(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 {
     // An idle pitch envelope stays at its level for the run.
     const float steadyDt = steady ? f.stepFor<mode>(f.pitchEnv.level) : 0.0f;
@@ -332,14 +332,14 @@ int renderRun(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 }
 
 template <typename M, int mode>
-int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+int renderBassMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 {
     if constexpr (mode == kReese)
         f.setReeseFilter<M>(p);
     if constexpr (mode == kRubberWah || mode == kSlap)
         f.endStaleRamp(mode, p);
-    const int done =
-        f.pitchSteady<mode>() ? renderRun<M, mode, true>(f, out, n, p) : renderRun<M, mode, false>(f, out, n, p);
+    const int done = f.pitchSteady<mode>() ? renderBassRun<M, mode, true>(f, out, n, p)
+                                           : renderBassRun<M, mode, false>(f, out, n, p);
     if constexpr (! hearsPitchEnv(mode))
         BassFrame::catchUp(f.pitchEnv, done);
     if constexpr (! hearsToneEnv(mode))
@@ -353,17 +353,17 @@ int renderAny(BassFrame& f, float* out, int n, const BassParams& p) noexcept
     switch (p.bassMode)
     {
         case kSub:
-            return renderMode<M, kSub>(f, out, n, p);
+            return renderBassMode<M, kSub>(f, out, n, p);
         case kReese:
-            return renderMode<M, kReese>(f, out, n, p);
+            return renderBassMode<M, kReese>(f, out, n, p);
         case kRubberWah:
-            return renderMode<M, kRubberWah>(f, out, n, p);
+            return renderBassMode<M, kRubberWah>(f, out, n, p);
         case kSlap:
-            return renderMode<M, kSlap>(f, out, n, p);
+            return renderBassMode<M, kSlap>(f, out, n, p);
         case kFmBass:
-            return renderMode<M, kFmBass>(f, out, n, p);
+            return renderBassMode<M, kFmBass>(f, out, n, p);
         default:
-            return renderMode<M, -1>(f, out, n, p);
+            return renderBassMode<M, -1>(f, out, n, p);
     }
 }
 

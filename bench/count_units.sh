@@ -6,7 +6,7 @@
 #
 # CASE is a velkor_bench_plugin case (acidFromKeysEffectsOff,
 # eightHeldLeadVoices, playingAt64SampleBlocksCounted: one second of audio)
-# or a velkor_count_engine case (program:N, worst, silent, lead:S: one second).
+# or a velkor_count_engine case (program:N, worst, silent, lead:S, bass:S: one second).
 set -euo pipefail
 
 build=build
@@ -34,7 +34,7 @@ fi
 callgrind_annotate --inclusive=no --threshold=100 "$out" 2>/dev/null | awk -v name="$case_name" '
     BEGIN {
         n = split("drums|DrumVoice::;lead|LeadSynth::|LeadVoice::|renderSound<|Lanes::|Lanes<|controlsAt<|aimControls<|renderLeadLanes;acid|AcidVoice::;" \
-                  "bass|BassVoice::|renderAny<;tape echo|TapeEcho::;reverb|Reverb::;stutter|Stutter::;" \
+                  "bass|BassVoice::|BassFrame::|renderAny<|renderBass;tape echo|TapeEcho::;reverb|Reverb::;stutter|Stutter::;" \
                   "mix bus and its other effects|MixBus::|vlk::fx::", rows, ";")
         for (i = 1; i <= n; ++i) {
             k = index(rows[i], "|")

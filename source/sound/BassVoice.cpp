@@ -52,6 +52,16 @@ void BassVoice::noteOn(float hz, bool legato, float velocity, const BassParams& 
 namespace
 {
 
+constexpr bool hearsPitchEnv(int mode)
+{
+    return mode == kSlap || mode == kRubberWah;
+}
+
+constexpr bool hearsToneEnv(int mode)
+{
+    return mode == kSlap || mode == kRubberWah || mode == kFmBass;
+}
+
 } // namespace
 
 // The voice's changing state held in locals for a run; one call of next() is
@@ -64,6 +74,9 @@ struct BassFrame
     EnvRun toneEnv, pitchEnv;
     float glideCoef, releaseFactor;
     BassVoice::ToneRamp ramp;
+    // Worked out once per run from the settings, which hold still for a run.
+    bool driven;
+    float driveIn, driveOut, reeseSpread, wahDamping;
 
     BassFrame(BassVoice& v, const BassParams& p) noexcept
         : freq(v.freq), target(v.target), phase1(v.phase1), phase2(v.phase2), phase3(v.phase3), modPhase(v.modPhase),
@@ -84,6 +97,19 @@ struct BassFrame
         }
         glideCoef = v.glideCoef;
         releaseFactor = v.releaseFactor;
+        driven = p.bassDrive > 0.01f;
+        driveIn = 1.0f + 5.0f * p.bassDrive;
+        driveOut = 1.0f + p.bassDrive;
+        reeseSpread = 1.0f + 0.012f * p.bassDetune;
+        wahDamping = 1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah);
+    }
+
+    // Ends a straight line drawn for another sound, tone or wah, so that a
+    // run only has to ask whether the line goes on.
+    void endStaleRamp(int mode, const BassParams& p) noexcept
+    {
+        if (ramp.mode != mode || ramp.cut != p.bassCut || ramp.wah != p.bassWah)
+            ramp.left = 0;
     }
 
     void store(BassVoice& v) const noexcept
@@ -112,7 +138,7 @@ struct BassFrame
     {
         if constexpr (M::kFast)
         {
-            if (ramp.left > 0 && ramp.mode == mode && ramp.cut == p.bassCut && ramp.wah == p.bassWah)
+            if (ramp.left > 0) // drawn for this run's settings: endStaleRamp has ended any other
             {
                 svf.a1 += ramp.d1;
                 svf.a2 += ramp.d2;
@@ -146,19 +172,41 @@ struct BassFrame
         }
     }
 
-    template <typename M, int mode>
-    float next(const BassParams& p) noexcept
+    // The phase step for the pitch envelope's value eP.
+    template <int mode>
+    float stepFor(float eP) const noexcept
     {
-        freq += glideCoef * (target - freq);
-
-        const float eP = pitchEnv.step();
-        const float eT = toneEnv.step();
-
-        float dt = freq / sampleRate;
         if constexpr (mode == kSlap)
-            dt = freq * (1.0f + 0.05f * eP) / sampleRate;
+            return freq * (1.0f + 0.05f * eP) / sampleRate;
         else if constexpr (mode == kRubberWah)
-            dt = freq * (1.0f - 0.09f * eP) / sampleRate;
+            return freq * (1.0f - 0.09f * eP) / sampleRate;
+        else
+            return freq / sampleRate;
+    }
+
+    // True when the pitch holds for the whole run: the glide has arrived and
+    // the pitch envelope is idle or not heard, so every sample has the same phase step.
+    template <int mode>
+    bool pitchSteady() const noexcept
+    {
+        return freq == target && (! hearsPitchEnv(mode) || pitchEnv.stage == 0);
+    }
+
+    // gateOpen is the gate for the whole run: it only changes between runs.
+    // steady: pitchSteady() held at the start of the run, and steadyDt is its step.
+    template <typename M, int mode, bool gateOpen, bool steady>
+    float next(const BassParams& p, float steadyDt) noexcept
+    {
+        float dt = steadyDt;
+        if constexpr (! steady)
+        {
+            if (freq != target) // at the target the glide step adds exactly nothing
+                freq += glideCoef * (target - freq);
+            // An envelope the sound does not hear is stepped after the run (catchUp).
+            const float eP = hearsPitchEnv(mode) ? pitchEnv.step() : 0.0f;
+            dt = stepFor<mode>(eP);
+        }
+        const float eT = hearsToneEnv(mode) ? toneEnv.step() : 0.0f;
 
         float y = 0.0f;
         if constexpr (mode == kSub)
@@ -169,7 +217,7 @@ struct BassFrame
         }
         else if constexpr (mode == kReese)
         {
-            const float h = 1.0f + 0.012f * p.bassDetune;
+            const float h = reeseSpread;
             const float dt1 = dt * h;
             const float dt2 = dt / h;
             const float saw1 = blepSaw(phase1, dt1);
@@ -179,8 +227,7 @@ struct BassFrame
             phase2 = wrapPhase(phase2 + dt2);
             phase3 = wrapPhase(phase3 + dt / 2.0f);
             const float x = 0.5f * (saw1 + saw2) + 0.5f * sub;
-            M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
-            y = svf.process(x).low;
+            y = svf.process(x).low; // set once for the run by setReeseFilter
         }
         else if constexpr (mode == kRubberWah)
         {
@@ -191,7 +238,7 @@ struct BassFrame
             phase2 = wrapPhase(phase2 + dtLow);
             const float x = 0.7f * saw + 0.4f * pulse;
             setTone<M, mode>([&](float e) { return 150.0f * M::exp2(3.0f * p.bassCut + 4.0f * p.bassWah * e); }, eT,
-                             1.0f / std::max(0.05f, 2.5f + 4.0f * p.bassWah), p);
+                             wahDamping, p);
             const Svf::Out o = svf.process(x);
             y = 1.1f * o.band + 0.6f * o.low;
         }
@@ -216,15 +263,43 @@ struct BassFrame
             modPhase = wrapPhase(modPhase + 2.0f * dt);
         }
 
-        if (gate)
-            amp = 1.0f;
-        else
+        if constexpr (! gateOpen)
+        {
             amp = flushDenormal(amp * releaseFactor);
-        y *= amp;
+            y *= amp;
+        } // else amp is 1, set before the run
 
-        if (p.bassDrive > 0.01f)
-            y = softClip(y * (1.0f + 5.0f * p.bassDrive)) / (1.0f + p.bassDrive);
+        if (driven)
+            y = softClip(y * driveIn) / driveOut;
         return y;
+    }
+
+    // The Reese filter's cut-off follows only the tone setting.
+    template <typename M>
+    void setReeseFilter(const BassParams& p) noexcept
+    {
+        M::setSvf(svf, 120.0f + 1800.0f * p.bassCut, 1.0f / 0.9f, sampleRate);
+    }
+
+    // Steps an envelope as many times as a run stepped the voice, all at once: the
+    // same levels as stepping it sample by sample, without holding up the sound.
+    static void catchUp(EnvRun& env, int steps) noexcept
+    {
+        while (steps > 0 && env.stage != 0)
+        {
+            if (env.stage == 2) // the usual case: a decay that stays above its floor
+            {
+                float level = env.level;
+                const float factor = env.factor;
+                for (; steps > 0 && level * factor >= 1e-5f; --steps)
+                    level *= factor;
+                env.level = level;
+                if (steps == 0)
+                    break;
+            }
+            env.step(); // the attack, or the fall below the floor
+            --steps;
+        }
     }
 
     // Silent from here on until the next note.
@@ -234,16 +309,42 @@ struct BassFrame
 namespace
 {
 
-template <typename M, int mode>
-int renderMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+template <typename M, int mode, bool steady>
+int renderBassRun(BassFrame& f, float* out, int n, const BassParams& p) noexcept
 {
+    // An idle pitch envelope stays at its level for the run.
+    const float steadyDt = steady ? f.stepFor<mode>(f.pitchEnv.level) : 0.0f;
+    // With the gate open the voice holds at full level and cannot fall silent.
+    if (f.gate)
+    {
+        f.amp = 1.0f;
+        for (int i = 0; i < n; ++i)
+            out[i] = f.next<M, mode, true, steady>(p, steadyDt);
+        return n;
+    }
     for (int i = 0; i < n; ++i)
     {
-        out[i] = f.next<M, mode>(p);
+        out[i] = f.next<M, mode, false, steady>(p, steadyDt);
         if (f.silent())
             return i + 1;
     }
     return n;
+}
+
+template <typename M, int mode>
+int renderBassMode(BassFrame& f, float* out, int n, const BassParams& p) noexcept
+{
+    if constexpr (mode == kReese)
+        f.setReeseFilter<M>(p);
+    if constexpr (mode == kRubberWah || mode == kSlap)
+        f.endStaleRamp(mode, p);
+    const int done = f.pitchSteady<mode>() ? renderBassRun<M, mode, true>(f, out, n, p)
+                                           : renderBassRun<M, mode, false>(f, out, n, p);
+    if constexpr (! hearsPitchEnv(mode))
+        BassFrame::catchUp(f.pitchEnv, done);
+    if constexpr (! hearsToneEnv(mode))
+        BassFrame::catchUp(f.toneEnv, done);
+    return done;
 }
 
 template <typename M>
@@ -252,17 +353,17 @@ int renderAny(BassFrame& f, float* out, int n, const BassParams& p) noexcept
     switch (p.bassMode)
     {
         case kSub:
-            return renderMode<M, kSub>(f, out, n, p);
+            return renderBassMode<M, kSub>(f, out, n, p);
         case kReese:
-            return renderMode<M, kReese>(f, out, n, p);
+            return renderBassMode<M, kReese>(f, out, n, p);
         case kRubberWah:
-            return renderMode<M, kRubberWah>(f, out, n, p);
+            return renderBassMode<M, kRubberWah>(f, out, n, p);
         case kSlap:
-            return renderMode<M, kSlap>(f, out, n, p);
+            return renderBassMode<M, kSlap>(f, out, n, p);
         case kFmBass:
-            return renderMode<M, kFmBass>(f, out, n, p);
+            return renderBassMode<M, kFmBass>(f, out, n, p);
         default:
-            return renderMode<M, -1>(f, out, n, p);
+            return renderBassMode<M, -1>(f, out, n, p);
     }
 }
 

@@ -185,8 +185,9 @@ TEST(BassVoice, CachedCoefficientsLeaveTheOutputUnchanged)
     }
 }
 
-// The fast path follows the tone filter in lines that run on across calls, so
-// how the engine cuts a note into runs must not change a sample of it.
+// The fast path follows the tone filter in lines that run on across calls and
+// runs held and released notes apart, so how the engine cuts a note into runs
+// must not change a sample of it.
 TEST(BassVoice, FastRunLengthChangesNoSample)
 {
     auto render = [](int mode, int run) {
@@ -200,12 +201,14 @@ TEST(BassVoice, FastRunLengthChangesNoSample)
         {
             if (done % 6000 < run) // a note every 125 ms, every other one slid
                 v.noteOn(41.2f * static_cast<float>(1 + (done / 6000) % 3), (done / 6000) % 2 == 1, 0.8f, p);
+            if (done % 6000 >= 3600 && done % 6000 - 3600 < run && (done / 6000) % 4 == 2) // some notes let go
+                v.closeGate();
             const int n = std::min(run, static_cast<int>(out.size()) - done);
             v.render<vlk::FastMaths>(out.data() + done, n, p);
         }
         return out;
     };
-    for (int mode : { vlk::kRubberWah, vlk::kSlap })
+    for (int mode = vlk::kSub; mode <= vlk::kFmBass; ++mode)
     {
         // runs that divide the note spacing, so that every note starts on the same sample
         const std::vector<float> single = render(mode, 1);

@@ -5,9 +5,12 @@
 //       build/bench/velkor_count_engine worst 2
 //
 // Cases: program:N (a factory program), worst, silent (stopped, tails died),
-// lead:S (eight held lead voices of sound S, the synth alone).
+// lead:S (eight held lead voices of sound S, the synth alone), bass:S (the
+// bass voice alone playing sound S).
 
 #include "../EngineCases.h"
+
+#include "sound/BassVoice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +45,40 @@ __attribute__((noinline)) float measuredLead(vlk::LeadSynth& synth, const vlk::L
     return acc;
 }
 
+// An eighth-note line at 120 BPM, every other note slid, each note's gate
+// closing after two thirds of the step, rendered in runs of 256 samples.
+__attribute__((noinline)) float measuredBass(vlk::BassVoice& voice, const vlk::BassParams& p, int samples)
+{
+    float acc = 0.0f;
+    static float out[256];
+    constexpr int kStep = 12032;
+    for (int i = 0; i < samples; i += 256)
+    {
+        const int step = i / kStep;
+        if (i % kStep == 0)
+            voice.noteOn(41.2f * static_cast<float>(1 + step % 3), step % 2 == 1, 0.8f, p);
+        else if (i % kStep == kStep * 2 / 3 / 256 * 256 && step % 2 == 0)
+            voice.closeGate();
+        voice.render<vlk::FastMaths>(out, 256, p);
+        acc += out[0];
+    }
+    return acc;
+}
+
+// One voice or synth on its own, prepared at the bench rate.
+template <typename Sound, typename Params, typename Measured>
+int measureAlone(const std::string& which, int samples, const Params& p, Measured measured)
+{
+    Sound sound;
+    sound.prepare(vlkbench::kRate);
+    const float acc = measured(sound, p, samples);
+    std::printf("%s: %d samples (%g)\n", which.c_str(), samples, static_cast<double>(acc));
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: velkor_count_engine program:N|worst|silent|lead:S [seconds]\n");
+    std::fprintf(stderr, "usage: velkor_count_engine program:N|worst|silent|lead:S|bass:S [seconds]\n");
     return 2;
 }
 
@@ -62,11 +96,13 @@ int main(int argc, char** argv)
     {
         vlk::LeadParams p;
         p.leadMode = std::atoi(which.c_str() + 5);
-        vlk::LeadSynth synth;
-        synth.prepare(vlkbench::kRate);
-        const float acc = measuredLead(synth, p, samples);
-        std::printf("%s: %d samples (%g)\n", which.c_str(), samples, static_cast<double>(acc));
-        return 0;
+        return measureAlone<vlk::LeadSynth>(which, samples, p, measuredLead);
+    }
+    if (which.rfind("bass:", 0) == 0)
+    {
+        vlk::BassParams p;
+        p.bassMode = std::atoi(which.c_str() + 5);
+        return measureAlone<vlk::BassVoice>(which, samples, p, measuredBass);
     }
 
     std::unique_ptr<vlk::Engine> e;

@@ -168,8 +168,8 @@ void MixBus::renderRun(const MixBlock& in, int n, const Params& p, float bpm, Bu
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const MixedFrame<F4> f =
-            levels4.mix(F4::load(in.drumSum + i), F4::load(in.acid + i), F4::load(in.bass + i), F4::load(in.leadSum + i));
+        const MixedFrame<F4> f = levels4.mix(F4::load(in.drumSum + i), F4::load(in.acid + i), F4::load(in.bass + i),
+                                             F4::load(in.leadSum + i));
         f.dry.store(dry + i);
         f.echo.store(echoIn + i);
         f.rev.store(revIn + i);

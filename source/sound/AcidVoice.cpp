@@ -67,7 +67,9 @@ inline float fastSoftClip(float x) noexcept
 {
 #if VLK_SIMD_SSE2
     // as the instructions take them: x where x is NaN
-    x = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set_ss(x))));
+    // (x goes in as four copies: putting it in lane 0 alone would take a trip
+    // through an integer register)
+    x = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set1_ps(x))));
 #else
     x = std::min(std::max(x, -3.0f), 3.0f);
 #endif

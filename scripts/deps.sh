@@ -27,6 +27,13 @@ packages=(
     librsvg2-bin dpkg-dev file lintian desktop-file-utils
 )
 
+# With --comparison: the dedicated synthesisers velkor_bench_hosted measures
+# Velkor against (Calf Monosynth, synthv1), as LV2 plug-ins. Only that
+# benchmark needs them.
+if [ "${1:-}" = "--comparison" ]; then
+    packages+=(calf-plugins synthv1-lv2)
+fi
+
 is_installed() {
     [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
 }

@@ -7,6 +7,7 @@
 //
 //   build/bench/velkor_bench_plugin --benchmark_filter=ProcessBlock
 
+#include "SteadyPlayHead.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,20 +21,6 @@ namespace
 constexpr int kBlock = 256;
 constexpr double kRate = 48000.0;
 
-class Transport : public juce::AudioPlayHead
-{
-public:
-    double ppq = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setPpqPosition(ppq);
-        info.setBpm(128.0);
-        return info;
-    }
-};
-
 void processBlocks(benchmark::State& state, const vlk::Edition& edition)
 {
     const int program = static_cast<int>(state.range(0));
@@ -46,7 +33,9 @@ void processBlocks(benchmark::State& state, const vlk::Edition& edition)
     settings.followHost = true;
     p->setMidiOutSettings(settings);
 
-    Transport transport;
+    SteadyPlayHead transport;
+    transport.bpm = 128.0;
+    transport.playing = true;
     p->setPlayHead(&transport);
     juce::AudioBuffer<float> audio(std::max(1, p->getTotalNumOutputChannels()), kBlock);
     juce::MidiBuffer midi;
@@ -57,7 +46,7 @@ void processBlocks(benchmark::State& state, const vlk::Edition& edition)
         midi.clear();
         p->processBlock(audio, midi);
         notes += midi.getNumEvents();
-        transport.ppq += kBlock / kRate * 128.0 / 60.0;
+        transport.samples += kBlock;
     };
     for (int warmUp = 0; warmUp < 200; ++warmUp)
         block();

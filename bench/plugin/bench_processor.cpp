@@ -7,6 +7,7 @@
 //       build/bench/velkor_bench_plugin --benchmark_filter=acidFromKeys --benchmark_min_time=0.01
 // x_realtime is seconds of audio rendered per second of CPU time.
 
+#include "SteadyPlayHead.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,25 +24,6 @@ namespace
 
 constexpr double kRate = 48000.0;
 constexpr int kSecond = 48000;
-
-// A host transport that plays from the start at a steady tempo.
-class SteadyPlayHead : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    bool playing = false;
-    std::int64_t samples = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setBpm(bpm);
-        info.setTimeInSamples(samples);
-        info.setPpqPosition(static_cast<double>(samples) / kRate * bpm / 60.0);
-        return info;
-    }
-};
 
 // A processor as a host holds it: prepared, the first factory program
 // loaded, then its parameters set through the host side, with blocks run and
@@ -172,32 +154,55 @@ double threadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The first factory program playing in 64-sample blocks: the 99th-percentile
-// block as a share of its real-time budget (64 / 48,000 s), in CPU time.
+// The first factory program playing in 64-sample blocks: the 50th and 99th
+// percentile and the slowest block as a share of its real-time budget
+// (64 / 48,000 s), in thread CPU time.
+//
+// On a shared or virtual machine even a fixed amount of work now and then
+// takes three times its usual time (a neighbour's cache traffic, the host
+// taking the core), so one pass measures the machine as much as the block.
+// The engine is deterministic: every round plays the same seconds from the
+// same start, and each block's cost is its least over the rounds, the work
+// the block itself asked for. The `raw_` counters are the same shares over
+// every block of every round, as they fell.
 void playingAt64SampleBlocks(benchmark::State& state)
 {
-    HostedProcessor host(64, {});
-    host.play();
-    for (int i = 0; i < 4 * kSecond / 64; ++i)
-        host.runBlock();
-    std::vector<double> blockSeconds;
-    blockSeconds.reserve(1 << 16);
+    constexpr int kRounds = 7;
+    constexpr int kBlocks = 2 * kSecond / 64;
+    std::vector<double> leastSeconds(kBlocks, 1e30);
+    std::vector<double> rawSeconds;
+    rawSeconds.reserve(kRounds * kBlocks);
+    double renderedSeconds = 0.0;
     for (auto _ : state)
     {
-        for (int done = 0; done < kSecond; done += host.block)
+        for (int round = 0; round < kRounds; ++round)
         {
-            const double t0 = threadSeconds();
-            host.runBlock();
-            blockSeconds.push_back(threadSeconds() - t0);
+            HostedProcessor host(64, {});
+            host.play();
+            for (int i = 0; i < kSecond / 64; ++i)
+                host.runBlock();
+            for (int b = 0; b < kBlocks; ++b)
+            {
+                const double t0 = threadSeconds();
+                host.runBlock();
+                const double took = threadSeconds() - t0;
+                leastSeconds[static_cast<size_t>(b)] = std::min(leastSeconds[static_cast<size_t>(b)], took);
+                rawSeconds.push_back(took);
+                renderedSeconds += took;
+            }
         }
     }
-    std::sort(blockSeconds.begin(), blockSeconds.end());
     const double budget = 64.0 / kRate;
-    const auto at = [&](double q) { return blockSeconds[static_cast<size_t>(q * (blockSeconds.size() - 1))]; };
-    state.counters["p50_budget_pct"] = 100.0 * at(0.50) / budget;
-    state.counters["p99_budget_pct"] = 100.0 * at(0.99) / budget;
-    state.counters["max_budget_pct"] = 100.0 * blockSeconds.back() / budget;
-    reportRealtime(state);
+    const auto shareAt = [budget](std::vector<double> seconds, double q) {
+        std::sort(seconds.begin(), seconds.end());
+        return 100.0 * seconds[static_cast<size_t>(q * static_cast<double>(seconds.size() - 1))] / budget;
+    };
+    state.counters["p50_budget_pct"] = shareAt(leastSeconds, 0.50);
+    state.counters["p99_budget_pct"] = shareAt(leastSeconds, 0.99);
+    state.counters["max_budget_pct"] = shareAt(leastSeconds, 1.0);
+    state.counters["raw_p50_budget_pct"] = shareAt(rawSeconds, 0.50);
+    state.counters["raw_p99_budget_pct"] = shareAt(rawSeconds, 0.99);
+    state.counters["x_realtime"] = static_cast<double>(rawSeconds.size()) * budget / renderedSeconds;
 }
 
 // The same for callgrind: one second of the program in 64-sample blocks.
@@ -214,5 +219,5 @@ void playingAt64SampleBlocksCounted(benchmark::State& state)
 
 BENCHMARK(acidFromKeysEffectsOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(eightHeldLeadVoices)->Unit(benchmark::kMillisecond);
-BENCHMARK(playingAt64SampleBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(playingAt64SampleBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(playingAt64SampleBlocksCounted)->Unit(benchmark::kMillisecond);

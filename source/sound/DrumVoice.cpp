@@ -7,6 +7,15 @@
 
 #include <algorithm>
 
+// The lanes' loops share the voice's state in locals of one function: each
+// loop inlined keeps them in registers, where one loop left out of line would
+// send them to memory for every lane.
+#if defined(__GNUC__)
+#define VLK_INLINE_LOOP __attribute__((always_inline))
+#else
+#define VLK_INLINE_LOOP
+#endif
+
 namespace vlk
 {
 
@@ -165,27 +174,34 @@ inline float noiseBipolar(std::uint32_t& x) noexcept
     return static_cast<float>(xorshift32(x) >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-// The six hat oscillators as two groups of four (the last two lanes idle):
-// blepSquare without branches. The hats stay far below a cycle per sample
-// (they top out near 2.6 kHz), so one subtraction wraps every phase.
-struct HatBank
+// One group of four hat oscillators: blepSquare without branches. The hats
+// stay far below a cycle per sample (they top out near 2.6 kHz), so one
+// subtraction wraps every phase. Between edges a band-limited square is a
+// plain one and no phase wraps: there the group's levels hold and its phases
+// only add their increments, for as many samples as the nearest edge allows.
+struct HatGroup
 {
-    F4 t0, t1, d0, d1, inv0, inv1, keep1, edge0, edge1;
+    F4 t, d, inv, edge, ahead, level;
+    F4 step; // d in the used lanes: idle lanes stand still between edges
+    simd::M4 used;
+    int plain = 0; // samples left before a lane comes near an edge
 
-    HatBank(const float* phase, const float* dt)
+    HatGroup(const float* phase, const float* dt, int lanes)
     {
-        alignas(16) const float p1[4] = { phase[4], phase[5], 0.0f, 0.0f };
-        alignas(16) const float q1[4] = { dt[4], dt[5], 0.5f, 0.5f };
-        alignas(16) const float k1[4] = { 1.0f, 1.0f, 0.0f, 0.0f };
-        t0 = F4::load(phase);
-        t1 = F4::load(p1);
-        d0 = F4::load(dt);
-        d1 = F4::load(q1);
-        inv0 = F4(1.0f) / d0;
-        inv1 = F4(1.0f) / d1;
-        keep1 = F4::load(k1);
-        edge0 = edgeThreshold(d0);
-        edge1 = edgeThreshold(d1);
+        alignas(16) float p[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        alignas(16) float q[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+        std::copy(phase, phase + lanes, p);
+        std::copy(dt, dt + lanes, q);
+        used = simd::maskFromBits((1 << lanes) - 1);
+        t = F4::load(p);
+        d = F4::load(q);
+        inv = F4(1.0f) / d;
+        edge = F4(0.25f) - d - F4(1e-6f);
+        // where counting samples to the next edge stops: short of the edge
+        // test by far more than the roundings of kMostPlain phase steps
+        ahead = d + F4(1e-4f);
+        level = F4(0.0f);
+        step = simd::select(used, d, F4(0.0f));
     }
 
     // Within dt of an edge (before or after a jump at 0 or 1/2) a lane needs its
@@ -195,32 +211,87 @@ struct HatBank
     // few 1e-8 the roundings here and in blep's own tests can shift a phase by) only
     // lets in extra samples, where the corrections come out exactly zero, so the
     // output is the same to the bit.
-    static F4 edgeThreshold(F4 dt) { return F4(0.25f) - dt - F4(1e-6f); }
-    static simd::M4 nearEdge(F4 t, F4 threshold)
+    simd::M4 nearEdge() const
     {
         const F4 quarter(0.25f);
-        return simd::abs(simd::abs(t - F4(0.5f)) - quarter) > threshold;
+        return simd::abs(simd::abs(t - F4(0.5f)) - quarter) > edge;
+    }
+
+    // Whole samples, this one first, before a used lane comes near an edge
+    // (this sample is clear of every edge), at most kMostPlain.
+    static constexpr int kMostPlain = 256;
+    int clearSamples() const
+    {
+        const F4 next = simd::select(t < F4(0.5f), F4(0.5f), F4(1.0f)) - ahead;
+        const F4 steps = simd::select(used, (next - t) * inv, F4(static_cast<float>(kMostPlain)));
+        alignas(16) std::int32_t k[4];
+        simd::storeI4(reinterpret_cast<std::uint32_t*>(k), simd::truncToInt(simd::max(steps, F4(0.0f))));
+        return std::min(kMostPlain, 1 + std::min(std::min(k[0], k[1]), std::min(k[2], k[3])));
+    }
+
+    // The group's output this sample; `held` tells whether it is the level the
+    // group holds until its next edge.
+    F4 next(bool& held)
+    {
+        held = false;
+        if (plain == 0)
+        {
+            if (simd::any(nearEdge() & used))
+            {
+                const F4 s = lanes::squareCorrected(t, d, inv);
+                t = lanes::wrapOnce(t + d);
+                return s;
+            }
+            level = simd::select(t < F4(0.5f), F4(1.0f), F4(-1.0f));
+            plain = clearSamples();
+        }
+        held = true;
+        --plain;
+        t = t + step;
+        return level;
+    }
+};
+
+// The six hat oscillators as two groups of four, the last two lanes idle.
+struct HatBank
+{
+    HatGroup g0, g1;
+    F4 keep1;
+    bool bothHeld = false;
+    float heldSum = 0.0f;
+
+    HatBank(const float* phase, const float* dt) : g0(phase, dt, 4), g1(phase + 4, dt + 4, 2)
+    {
+        alignas(16) const float k1[4] = { 1.0f, 1.0f, 0.0f, 0.0f };
+        keep1 = F4::load(k1);
     }
 
     float next()
     {
-        // Most samples lie between edges, where a band-limited square is a plain one.
-        const F4 level0 = simd::select(t0 < F4(0.5f), F4(1.0f), F4(-1.0f));
-        const F4 level1 = simd::select(t1 < F4(0.5f), F4(1.0f), F4(-1.0f));
-        const F4 s0 = simd::any(nearEdge(t0, edge0)) ? lanes::squareCorrected(t0, d0, inv0) : level0;
-        const F4 s1 =
-            simd::any(nearEdge(t1, edge1) & simd::maskFromBits(3)) ? lanes::squareCorrected(t1, d1, inv1) : level1;
-        const F4 s = s0 + s1 * keep1;
-        t0 = lanes::wrapOnce(t0 + d0);
-        t1 = lanes::wrapOnce(t1 + d1);
-        return simd::sum(s);
+        // While both groups hold their levels the sum holds too.
+        if (bothHeld && g0.plain > 0 && g1.plain > 0)
+        {
+            --g0.plain;
+            --g1.plain;
+            g0.t = g0.t + g0.step;
+            g1.t = g1.t + g1.step;
+            return heldSum;
+        }
+        bool held0 = false, held1 = false;
+        const F4 s0 = g0.next(held0);
+        const F4 s1 = g1.next(held1);
+        const float total = simd::sum(s0 + s1 * keep1);
+        bothHeld = held0 && held1;
+        heldSum = total;
+        return total;
     }
 
     void store(float* phase) const
     {
-        alignas(16) float p1[4];
-        t0.store(phase);
-        t1.store(p1);
+        alignas(16) float p0[4], p1[4];
+        g0.t.store(p0);
+        g1.t.store(p1);
+        std::copy(p0, p0 + 4, phase);
         phase[4] = p1[0];
         phase[5] = p1[1];
     }
@@ -327,18 +398,60 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
         // stay above its floor: they take two tests (stage, next level) and no end
         // check; the rest take the whole step, with the previous sample's end check
         // ahead of it (the stage changes only in the step, the bursts only in the body).
-        auto run = [&](auto body) {
-            for (int i = 0; i < n; ++i)
+        // One amp step; false, without a step, once the voice has ended.
+        auto ampStep = [&]() VLK_INLINE_LOOP {
+            if (a.stage == 2 && a.level * a.factor >= 1e-5f)
+                a.level *= a.factor;
+            else
             {
-                if (a.stage == 2 && a.level * a.factor >= 1e-5f)
-                    a.level *= a.factor;
+                if (a.stage == 0 && bursts == 0)
+                    return false;
+                a.fullStep();
+            }
+            return true;
+        };
+        auto run = [&](auto body) VLK_INLINE_LOOP {
+            for (int i = 0; i < n && ampStep(); ++i)
+                out[i] += finish(body(a.level));
+            if (a.stage == 0 && bursts == 0)
+                active = false;
+        };
+
+        // run() a chunk at a time in two passes: the amp envelope and what
+        // carries from sample to sample, one by one as run() steps them (the
+        // lane's `scalars` records what the second pass needs); then `four`
+        // forms the lane's samples four at a time, side by side, from the amp
+        // levels and those records, and the crush and velocity follow. Stops
+        // where the voice ends, as run() does.
+        constexpr int kPass = 64;
+        auto twoPasses = [&](auto scalars, auto four) VLK_INLINE_LOOP {
+            alignas(16) float level[kPass] = {}, y[kPass];
+            for (int done = 0; done < n;)
+            {
+                const int want = std::min(kPass, n - done);
+                int got = 0;
+                for (; got < want && ampStep(); ++got)
+                {
+                    level[got] = a.level;
+                    scalars(got);
+                }
+                for (int i = 0; i < got; i += 4)
+                    four(i, F4::load(level + i)).store(y + i);
+                float* const o = out + done;
+                if (crushing)
+                    for (int i = 0; i < got; ++i)
+                        o[i] += finish(y[i]);
                 else
                 {
-                    if (a.stage == 0 && bursts == 0)
-                        break;
-                    a.fullStep();
+                    int i = 0;
+                    for (; i + 4 <= got; i += 4)
+                        (F4::load(o + i) + F4::load(y + i) * F4(vel)).store(o + i);
+                    for (; i < got; ++i)
+                        o[i] += y[i] * vel;
                 }
-                out[i] += finish(body(a.level));
+                done += got;
+                if (got < want)
+                    break;
             }
             if (a.stage == 0 && bursts == 0)
                 active = false;
@@ -350,15 +463,32 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
             {
                 EnvRun sw(sweep), cl(click);
                 const float depth = kit.kickSweepDepth, drive = kit.kickDrive;
-                run([&](float level) {
-                    sw.step();
-                    const float inc = hz * (1.0f + sw.level * depth) / sr;
-                    const float sine = M::sin2pi(ph);
-                    ph = wrapPhase(ph + inc);
-                    cl.step();
-                    const float xx = (1.6f * sine + noiseBipolar(x) * cl.level) * drive;
-                    return level * softClip(xx);
-                });
+                alignas(16) float at[kPass] = {}, clickAt[kPass] = {}, noiseAt[kPass] = {};
+                // Once the sweep and the click are over the increment holds.
+                const bool swept = sw.stage == 0 && cl.stage == 0;
+                const float heldInc = hz * (1.0f + sw.level * depth) / sr;
+                twoPasses(
+                    [&](int i) {
+                        if (swept)
+                        {
+                            at[i] = ph;
+                            ph = wrapPhase(ph + heldInc);
+                        }
+                        else
+                        {
+                            sw.step();
+                            at[i] = ph;
+                            ph = wrapPhase(ph + hz * (1.0f + sw.level * depth) / sr);
+                            cl.step();
+                        }
+                        clickAt[i] = cl.level;
+                        noiseAt[i] = noiseBipolar(x);
+                    },
+                    [&](int i, F4 level) {
+                        const F4 sine = approx::sin2pi(F4::load(at + i));
+                        const F4 xx = (F4(1.6f) * sine + F4::load(noiseAt + i) * F4::load(clickAt + i)) * F4(drive);
+                        return level * softClip(xx);
+                    });
                 sw.store(sweep);
                 cl.store(click);
                 break;
@@ -368,18 +498,24 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
                 EnvRun sw(sweep), cl(click);
                 const float gain = kit.snareNoiseGain;
                 const bool saturates = kit.snareSaturates;
-                run([&](float level) {
-                    sw.step();
-                    const float body = 0.6f * M::sin2pi(ph) + 0.25f * (4.0f * std::fabs(ph2 - 0.5f) - 1.0f);
-                    ph = wrapPhase(ph + hz * (1.0f + 0.6f * sw.level) / sr);
-                    ph2 = wrapPhase(ph2 + 1.48f * hz / sr);
-                    const float high = f1.process(noiseBipolar(x)).high;
-                    cl.step();
-                    float y = level * body + cl.level * high * gain;
-                    if (saturates)
-                        y = softClip(2.2f * y);
-                    return y;
-                });
+                alignas(16) float at[kPass] = {}, at2[kPass] = {}, clickAt[kPass] = {}, high[kPass] = {};
+                twoPasses(
+                    [&](int i) {
+                        sw.step();
+                        at[i] = ph;
+                        at2[i] = ph2;
+                        ph = wrapPhase(ph + hz * (1.0f + 0.6f * sw.level) / sr);
+                        ph2 = wrapPhase(ph2 + 1.48f * hz / sr);
+                        high[i] = f1.process(noiseBipolar(x)).high;
+                        cl.step();
+                        clickAt[i] = cl.level;
+                    },
+                    [&](int i, F4 level) {
+                        const F4 body = F4(0.6f) * approx::sin2pi(F4::load(at + i))
+                                        + F4(0.25f) * (F4(4.0f) * simd::abs(F4::load(at2 + i) - F4(0.5f)) - F4(1.0f));
+                        const F4 y = level * body + F4::load(clickAt + i) * F4::load(high + i) * F4(gain);
+                        return saturates ? softClip(F4(2.2f) * y) : y;
+                    });
                 sw.store(sweep);
                 cl.store(click);
                 break;
@@ -401,24 +537,30 @@ void DrumVoice::renderVoice(float* out, int n, const DrumParams& p) noexcept
             case kOpenHat:
             {
                 HatBank bank(hatPhase, hatDt);
-                run([&](float level) {
-                    const float sum = bank.next();
-                    const float xx = 0.25f * sum + 0.15f * noiseBipolar(x);
-                    const float band = f1.process(xx).band;
-                    return 1.6f * level * f2.process(band).high;
-                });
+                alignas(16) float high[kPass] = {};
+                twoPasses(
+                    [&](int i) {
+                        const float xx = 0.25f * bank.next() + 0.15f * noiseBipolar(x);
+                        high[i] = f2.process(f1.process(xx).band).high;
+                    },
+                    [&](int i, F4 level) { return F4(1.6f) * level * F4::load(high + i); });
                 bank.store(hatPhase);
                 break;
             }
             case kLowTom:
             {
                 EnvRun sw(sweep);
-                run([&](float level) {
-                    sw.step();
-                    const float y = level * M::sin2pi(ph);
-                    ph = wrapPhase(ph + hz * (1.0f + sw.level) / sr);
-                    return y;
-                });
+                alignas(16) float at[kPass] = {};
+                const bool swept = sw.stage == 0;
+                const float heldInc = hz * (1.0f + sw.level) / sr;
+                twoPasses(
+                    [&](int i) {
+                        if (! swept)
+                            sw.step();
+                        at[i] = ph;
+                        ph = wrapPhase(ph + (swept ? heldInc : hz * (1.0f + sw.level) / sr));
+                    },
+                    [&](int i, F4 level) { return level * approx::sin2pi(F4::load(at + i)); });
                 sw.store(sweep);
                 break;
             }

@@ -321,3 +321,43 @@ TEST(DrumVoice, FastRunLengthChangesNoSampleNorTheEnd)
 }
 
 } // namespace
+
+namespace
+{
+
+// Between their edges the fast hats hold each oscillator's level and count the
+// samples to its next edge ahead of time: at the slowest oscillators (lowest
+// pitch, highest rate) and the fastest, no edge may slip past that count
+// without its correction. A missed one is a whole square step off for a
+// sample, far above these bounds.
+TEST(DrumVoice, FastHatsKeepEveryEdgeCorrectionAtEveryPitchAndRate)
+{
+    for (float rate : { 44100.0f, 48000.0f, 192000.0f })
+        for (float pitch : { -12.0f, 0.0f, 12.0f })
+            for (int kit : { Deep808, Grit909 })
+                for (int lane : { kClosedHat, kOpenHat })
+                {
+                    DrumParams p;
+                    p.kit = kit;
+                    p.drumPitch = pitch;
+                    p.hatDecay = 1.0f;
+                    p.drumDecay = 1.0f;
+                    DrumVoice fast, exact;
+                    fast.trigger(lane, 1.0f, p, rate, 0.0f);
+                    exact.trigger(lane, 1.0f, p, rate, 0.0f);
+                    const int length = static_cast<int>(0.25f * rate);
+                    std::vector<float> fastOut(static_cast<std::size_t>(length)), exactOut;
+                    for (int i = 0; i < length; i += 97)
+                        fast.render<vlk::FastMaths>(fastOut.data() + i, std::min(97, length - i), p);
+                    for (int i = 0; i < length; ++i)
+                        exactOut.push_back(exact.tick(p));
+                    const vlktest::NullFigure f =
+                        vlktest::nullFigure(fastOut, exactOut, static_cast<std::size_t>(rate / 100.0f));
+                    EXPECT_LT(f.whole, -115.0)
+                        << "lane " << lane << ", kit " << kit << ", pitch " << pitch << ", rate " << rate;
+                    EXPECT_LT(f.window, -100.0)
+                        << "lane " << lane << ", kit " << kit << ", pitch " << pitch << ", rate " << rate;
+                }
+}
+
+} // namespace

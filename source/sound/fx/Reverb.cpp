@@ -83,24 +83,6 @@ float allpassChunk(RingLine& ap, float* x, int n) noexcept
     return written;
 }
 
-// Splits n positions of a ring of length len, starting at `at`, into the runs
-// that do not wrap: body(position, index of the run's first sample, count).
-// Returns the position after the last one.
-template <typename Body>
-int forSegments(int at, int len, int n, Body body) noexcept
-{
-    for (int done = 0; done < n;)
-    {
-        const int count = std::min(n - done, len - at);
-        body(at, done, count);
-        done += count;
-        at += count;
-        if (at == len)
-            at = 0;
-    }
-    return at;
-}
-
 } // namespace
 
 void Reverb::process(const float* in, float* outL, float* outR, int n, const ReverbSettings& s) noexcept
@@ -128,14 +110,26 @@ void Reverb::process(const float* in, float* outL, float* outR, int n, const Rev
     auto settle4 = [&](F4 v) { return simd::select(simd::abs(v) < floor, F4(0.0f), v); };
 
     // Every comb tap lies at least a chunk behind its write position, so a
-    // chunk's taps can all be read before any of its cells is written: the
-    // lines are gathered and scattered a chunk at a time, and only the damping
-    // and the feedback matrix run sample by sample.
+    // chunk's taps can all be read before any of its cells is written. Only
+    // the damping runs sample by sample; the feedback matrix, the outputs and
+    // the writes run four samples at a time, turned from samples-by-lines to
+    // lines-by-samples.
     alignas(16) float x[kChunk];
-    alignas(16) float taps[kChunk * 4];
-    alignas(16) float cells[kChunk * 4];
     float written = 0.0f; // largest magnitude written in this run
     F4 writtenLanes(0.0f);
+    const F4 half(0.5f), side(0.6f);
+    int readPos[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        readPos[k] = pos[k] - tap[k];
+        if (readPos[k] < 0)
+            readPos[k] += len[k];
+    }
+    auto stepOn = [](int& at, int count, int length) {
+        at += count;
+        if (at >= length)
+            at -= length;
+    };
     for (int start = 0; start < n;)
     {
         const int c = std::min(chunkLimit, n - start);
@@ -145,39 +139,99 @@ void Reverb::process(const float* in, float* outL, float* outR, int n, const Rev
         for (auto& ap : allpass)
             written = std::max(written, allpassChunk(ap, x, c));
 
-        for (int k = 0; k < 4; ++k)
+        // Four samples: the taps from `rows`, the cells to `cellsTo` (line k's four each).
+        auto four = [&](int i, const float* const* rows, float* const* cellsTo) {
+            alignas(16) float damped[16];
+            F4 tapAt[4];
+            simd::transpose(rows[0], rows[1], rows[2], rows[3], tapAt[0], tapAt[1], tapAt[2], tapAt[3]);
+            for (int j = 0; j < 4; ++j)
+            {
+                dampLanes = settle4(dampLanes + dampCoef * (tapAt[j] - dampLanes));
+                dampLanes.store(damped + 4 * j);
+            }
+
+            // lane k of the four samples: the matrix, the outputs and the cells
+            F4 lanes[4];
+            simd::transpose(damped, damped + 4, damped + 8, damped + 12, lanes[0], lanes[1], lanes[2], lanes[3]);
+            const F4 m = half * (((lanes[0] + lanes[1]) + lanes[2]) + lanes[3]);
+            const F4 dry = F4::load(x + i);
+            (lanes[0] + side * lanes[2]).store(outL + start + i);
+            (lanes[1] + side * lanes[3]).store(outR + start + i);
+            for (int k = 0; k < 4; ++k)
+            {
+                const F4 cell = settle4(g * (lanes[k] - m) + dry);
+                writtenLanes = simd::max(writtenLanes, simd::abs(cell));
+                cell.store(cellsTo[k]);
+            }
+        };
+
+        int i = 0;
+        while (i + 4 <= c)
         {
-            int readPos = pos[k] - tap[k];
-            if (readPos < 0)
-                readPos += len[k];
-            forSegments(readPos, len[k], c, [&](int at, int first, int count) {
-                for (int i = 0; i < count; ++i)
-                    taps[4 * (first + i) + k] = line[k][at + i];
-            });
+            // whole fours before the first line's read or write position wraps
+            int room = c - i;
+            for (int k = 0; k < 4; ++k)
+                room = std::min({ room, len[k] - readPos[k], len[k] - pos[k] });
+            const int fours = room / 4;
+            if (fours > 0)
+            {
+                for (int f = 0; f < fours; ++f, i += 4)
+                {
+                    const int at = 4 * f;
+                    const float* rows[4] = { line[0] + readPos[0] + at, line[1] + readPos[1] + at,
+                                             line[2] + readPos[2] + at, line[3] + readPos[3] + at };
+                    float* const cellsTo[4] = { line[0] + pos[0] + at, line[1] + pos[1] + at, line[2] + pos[2] + at,
+                                                line[3] + pos[3] + at };
+                    four(i, rows, cellsTo);
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    stepOn(readPos[k], 4 * fours, len[k]);
+                    stepOn(pos[k], 4 * fours, len[k]);
+                }
+                continue;
+            }
+            // a wrap inside these four: through copies
+            alignas(16) float taps[4][4], cells[4][4];
+            const float* rows[4] = { taps[0], taps[1], taps[2], taps[3] };
+            float* const cellsTo[4] = { cells[0], cells[1], cells[2], cells[3] };
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 4; ++j, stepOn(readPos[k], 1, len[k]))
+                    taps[k][j] = line[k][readPos[k]];
+            four(i, rows, cellsTo);
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 4; ++j, stepOn(pos[k], 1, len[k]))
+                    line[k][pos[k]] = cells[k][j];
+            i += 4;
         }
 
-        // four damped combs side by side, one lane each
-        for (int i = 0; i < c; ++i)
+        // the chunk's last few samples one by one
+        for (; i < c; ++i)
         {
-            dampLanes = settle4(dampLanes + dampCoef * (F4::load(taps + 4 * i) - dampLanes));
+            alignas(16) float t[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                t[k] = line[k][readPos[k]];
+                stepOn(readPos[k], 1, len[k]);
+            }
+            dampLanes = settle4(dampLanes + dampCoef * (F4::load(t) - dampLanes));
             dampLanes.store(d);
             const float m = 0.5f * (d[0] + d[1] + d[2] + d[3]);
             const F4 cell = settle4(g * (dampLanes - F4(m)) + F4(x[i]));
-            cell.store(cells + 4 * i);
             writtenLanes = simd::max(writtenLanes, simd::abs(cell));
+            alignas(16) float v[4];
+            cell.store(v);
+            for (int k = 0; k < 4; ++k)
+            {
+                line[k][pos[k]] = v[k];
+                stepOn(pos[k], 1, len[k]);
+            }
             outL[start + i] = d[0] + 0.6f * d[2];
             outR[start + i] = d[1] + 0.6f * d[3];
         }
-
-        for (int k = 0; k < 4; ++k)
-        {
-            pos[k] = forSegments(pos[k], len[k], c, [&](int at, int first, int count) {
-                for (int i = 0; i < count; ++i)
-                    line[k][at + i] = cells[4 * (first + i) + k];
-            });
-        }
         start += c;
     }
+    dampLanes.store(d);
     written = std::max(written, simd::sum(writtenLanes));
 
     for (int k = 0; k < 4; ++k)

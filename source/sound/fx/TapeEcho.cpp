@@ -135,6 +135,38 @@ inline float TapeEcho::nextWow(const EchoSettings& s) noexcept
     }
 }
 
+template <typename M>
+void TapeEcho::fillWow(float* wowAt, int count, const EchoSettings& s) noexcept
+{
+    if constexpr (! M::kFast)
+    {
+        for (int i = 0; i < count; ++i)
+            wowAt[i] = nextWow<M>(s);
+    }
+    else
+    {
+        // nextWow's steps with its control test once per straight piece
+        const float step1 = 0.55f / sr, step2 = 5.8f / sr;
+        for (int i = 0; i < count;)
+        {
+            wowAt[i++] = nextWow<M>(s);
+            const int along = std::min(wowUntilControl, count - i);
+            for (int k = 0; k < along; ++k)
+            {
+                wow1 += step1;
+                if (wow1 > 1.0f)
+                    wow1 -= 1.0f;
+                wow2 += step2;
+                if (wow2 > 1.0f)
+                    wow2 -= 1.0f;
+                wowAt[i++] = wowNow;
+                wowNow += wowStep;
+            }
+            wowUntilControl -= along;
+        }
+    }
+}
+
 namespace
 {
 
@@ -181,11 +213,9 @@ void TapeEcho::process(const float* in, float* outL, float* outR, int n, const E
     for (int start = 0; start < n; start += chunk)
     {
         const int c = std::min(chunk, n - start);
-        for (int i = 0; i < c; ++i)
-        {
-            wowAt[i] = nextWow<M>(s);
-            sumL[i] = sumR[i] = 0.0f;
-        }
+        fillWow<M>(wowAt, c, s);
+        std::fill(sumL, sumL + c, 0.0f);
+        std::fill(sumR, sumR + c, 0.0f);
 
         // The heads, linearly interpolated at delay samples behind the write
         // position: whole samples by truncation, the rest a fraction.

@@ -54,6 +54,9 @@ private:
     // Moves the wow on by one sample and returns its delay offset (samples).
     template <typename M>
     float nextWow(const EchoSettings& s) noexcept;
+    // nextWow for count samples.
+    template <typename M>
+    void fillWow(float* wowAt, int count, const EchoSettings& s) noexcept;
 };
 
 extern template void TapeEcho::process<ExactMaths>(const float*, float*, float*, int, const EchoSettings&) noexcept;

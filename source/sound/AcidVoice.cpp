@@ -265,31 +265,26 @@ struct AcidFrame
 
         const float e1 = filterEnv.step();
 
-        float y;
+        float G;
         if constexpr (M::kFast)
-        {
-            const float G = rampedGain(e1, c);
-            // four one-pole stages with saturated resonance feedback
-            const float fb = fastSoftClip(c.k * s4);
-            const float u = fastSoftClip(1.2f * (osc - fb));
-            s1 += G * (u - s1);
-            s2 += G * (s1 - s2);
-            s3 += G * (s2 - s3);
-            s4 += G * (s3 - s4);
-            y = s4 * c.makeup;
-        }
+            G = rampedGain(e1, c);
         else
-        {
-            const float G = M::onePoleGain(cutoffFor<M>(e1, c, sampleRate), sampleRate);
-            // four one-pole stages with saturated resonance feedback
-            const float fb = softClip(c.k * s4);
-            const float u = softClip(1.2f * (osc - fb));
-            s1 += G * (u - s1);
-            s2 += G * (s1 - s2);
-            s3 += G * (s2 - s3);
-            s4 += G * (s3 - s4);
-            y = s4 * c.makeup;
-        }
+            G = M::onePoleGain(cutoffFor<M>(e1, c, sampleRate), sampleRate);
+        const auto clip = [](float x) {
+            if constexpr (M::kFast)
+                return fastSoftClip(x);
+            else
+                return softClip(x);
+        };
+
+        // four one-pole stages with saturated resonance feedback
+        const float fb = clip(c.k * s4);
+        const float u = clip(1.2f * (osc - fb));
+        s1 += G * (u - s1);
+        s2 += G * (s1 - s2);
+        s3 += G * (s2 - s3);
+        s4 += G * (s3 - s4);
+        float y = s4 * c.makeup;
 
         hpState += c.hpCoef * (y - hpState);
         y = y - hpState;
@@ -312,9 +307,9 @@ struct AcidFrame
         if constexpr (drives)
         {
             if constexpr (M::kFast)
-                out = fastSoftClip(out * c.driveIn) * c.invDriveOut;
+                out = clip(out * c.driveIn) * c.invDriveOut;
             else
-                out = softClip(out * c.driveIn) / c.driveOut;
+                out = clip(out * c.driveIn) / c.driveOut;
         }
         return out * c.gain;
     }

@@ -19,7 +19,7 @@ namespace vlk::approx
 
 using simd::F4;
 
-// ---- the few operations the polynomials need, for float and for F4 ----------
+// ---- the few operations the polynomials need, for float, F4 and F8 ------------
 
 // Nearest whole number, ties to even (|x| < 2^22): adding and taking away
 // 1.5 x 2^23 leaves no fraction bits.
@@ -90,6 +90,39 @@ inline F4 pow2Whole(F4 k) noexcept
     return simd::asFloat(simd::shiftLeft<23>(simd::truncToInt(k) + simd::I4(127)));
 }
 
+#if VLK_SIMD_AVX2
+using simd::F8;
+inline F8 roundNearest(F8 x) noexcept
+{
+    const F8 magic(12582912.0f);
+    return (x + magic) - magic;
+}
+inline F8 minOf(F8 a, F8 b) noexcept
+{
+    return simd::min(a, b);
+}
+inline F8 maxOf(F8 a, F8 b) noexcept
+{
+    return simd::max(a, b);
+}
+inline F8 absOf(F8 a) noexcept
+{
+    return simd::abs(a);
+}
+inline F8 signOf(F8 magnitude, F8 sign) noexcept
+{
+    return simd::copySign(magnitude, sign);
+}
+inline F8 pick(simd::M8 m, F8 a, F8 b) noexcept
+{
+    return simd::select(m, a, b);
+}
+inline F8 pow2Whole(F8 k) noexcept
+{
+    return simd::asFloat(simd::shiftLeft<23>(simd::truncToInt(k) + simd::I8(127)));
+}
+#endif
+
 // ---- the functions -------------------------------------------------------------
 
 // sin(2 pi x): reduced to [-1/4, 1/4] cycle, then an odd polynomial in x
@@ -157,5 +190,11 @@ inline void tanPi(F4 x, F4& num, F4& den) noexcept
 {
     tanPiParts(x, num, den, x > F4(0.25f));
 }
+#if VLK_SIMD_AVX2
+inline void tanPi(F8 x, F8& num, F8& den) noexcept
+{
+    tanPiParts(x, num, den, x > F8(0.25f));
+}
+#endif
 
 } // namespace vlk::approx

@@ -1,6 +1,7 @@
 #include "sound/LeadSynth.h"
 
 #include "sound/LeadSounds.h"
+#include "sound/Simd.h"
 
 #include "core/Random.h"
 #include "core/SoundChoices.h"
@@ -378,37 +379,63 @@ void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexce
     renderContained(*this, out, n, [&] { renderLanes(out, n, p); });
 }
 
+LaneWidth widestLanes() noexcept
+{
+#if VLK_SIMD_SSE2 && (defined(__GNUC__) || defined(__clang__))
+    static const bool eight = [] {
+        __builtin_cpu_init(); // may be asked before the run-time's own initialisers have run
+        return leadEightLanesBuilt() && __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    }();
+    return eight ? LaneWidth::Eight : LaneWidth::Four;
+#else
+    return LaneWidth::Four;
+#endif
+}
+
+void LeadSynth::setLaneWidth(LaneWidth w) noexcept
+{
+    lanes = w == LaneWidth::Eight ? widestLanes() : LaneWidth::Four;
+}
+
 void LeadSynth::renderLanes(float* out, int n, const LeadParams& p) noexcept
 {
     constexpr int kRun = 256;
     for (int done = 0; done < n; done += kRun)
     {
         const int run = std::min(kRun, n - done);
-        simd::F4 acc[kRun];
-        for (int i = 0; i < run; ++i)
-            acc[i] = simd::F4(0.0f);
-        // Four voices at a time; a group with no voice sounding costs nothing.
-        for (int group = 0; group < kVoices; group += 4)
+        // Four sums a sample: voice j adds to sum j mod 4.
+        alignas(16) float acc[4 * kRun];
+        std::fill(acc, acc + 4 * run, 0.0f);
+        LeadVoice* const all[kVoices] = { &voices[0], &voices[1], &voices[2], &voices[3],
+                                          &voices[4], &voices[5], &voices[6], &voices[7] };
+        if (lanes == LaneWidth::Eight)
         {
-            LeadVoice* const four[4] = { &voices[group], &voices[group + 1], &voices[group + 2], &voices[group + 3] };
-            if (four[0]->active || four[1]->active || four[2]->active || four[3]->active)
-                renderLeadLanes(four, acc, run, clock, p);
+            if (anyActive())
+                renderLeadLanesEight(all, acc, run, clock, p);
+        }
+        else
+        {
+            // Four voices at a time; a group with no voice sounding costs nothing.
+            for (int group = 0; group < kVoices; group += 4)
+            {
+                LeadVoice* const* four = all + group;
+                if (four[0]->active || four[1]->active || four[2]->active || four[3]->active)
+                    renderLeadLanes(four, acc, run, clock, p);
+            }
         }
         clock += run;
-        // Each sample's lanes summed, four samples at a time.
+        // Each sample's four sums added, four samples at a time.
         float* o = out + done;
         int i = 0;
         for (; i + 4 <= run; i += 4)
         {
             simd::F4 a, b, c, d;
-            alignas(16) float rows[4][4];
-            for (int k = 0; k < 4; ++k)
-                acc[i + k].store(rows[k]);
-            simd::transpose(rows[0], rows[1], rows[2], rows[3], a, b, c, d);
+            const float* rows = acc + 4 * i;
+            simd::transpose(rows, rows + 4, rows + 8, rows + 12, a, b, c, d);
             ((a + b) + (c + d)).store(o + i);
         }
         for (; i < run; ++i)
-            o[i] = simd::sum(acc[i]);
+            o[i] = simd::sum(simd::F4::load(acc + 4 * i));
     }
 }
 

@@ -88,6 +88,18 @@ struct LeadVoice
     void resetAfterFault() noexcept;
 };
 
+// How many voices the fast path runs side by side: four (SSE2, or plain
+// arrays), or eight where the build has the AVX2 lanes and the processor runs
+// them. Both give the same samples; eight costs about half as much.
+enum class LaneWidth
+{
+    Four,
+    Eight
+};
+
+// The widest lanes this build and this processor run, asked of the processor once.
+LaneWidth widestLanes() noexcept;
+
 struct LeadSynth
 {
     static constexpr int kVoices = 8;
@@ -116,11 +128,18 @@ struct LeadSynth
     // Frees every sounding voice whose state is no longer finite.
     void freeFaultyVoices() noexcept;
     // Writes n samples of the sum of the eight voices to out. With FastMaths the
-    // voices run four at a time side by side (LeadLanes.cpp).
+    // voices run four or eight at a time side by side (LeadLanes.cpp,
+    // LeadLanesEight.cpp), as wide as laneWidth().
     template <typename M>
     void render(float* out, int n, const LeadParams& p) noexcept;
 
+    LaneWidth laneWidth() const noexcept { return lanes; }
+    // Narrows the lanes to four, or widens them to eight where widestLanes()
+    // allows (a wider request gets the widest there is). The samples stay the same.
+    void setLaneWidth(LaneWidth w) noexcept;
+
 private:
+    LaneWidth lanes = widestLanes();
     void renderLanes(float* out, int n, const LeadParams& p) noexcept;
 };
 
@@ -130,8 +149,15 @@ template <>
 void LeadSynth::render<FastMaths>(float* out, int n, const LeadParams& p) noexcept;
 
 // Renders four voices side by side (LeadLanes.cpp) from sample `clock` of the
-// synth: acc[i] gathers sample i of each voice in its own lane, added to what is there.
-void renderLeadLanes(LeadVoice* const voices[4], simd::F4* acc, int n, std::int64_t clock,
-                     const LeadParams& p) noexcept;
+// synth: the four floats acc[4 i] to acc[4 i + 3] gather sample i of each
+// voice in its own lane, added to what is there.
+void renderLeadLanes(LeadVoice* const voices[4], float* acc, int n, std::int64_t clock, const LeadParams& p) noexcept;
+
+// The same for eight voices (LeadLanesEight.cpp, compiled for AVX2): voice j
+// adds to float j mod 4 of each sample, voices 0 to 3 first. Only where
+// leadEightLanesBuilt() and the processor has AVX2 and FMA.
+void renderLeadLanesEight(LeadVoice* const voices[8], float* acc, int n, std::int64_t clock,
+                          const LeadParams& p) noexcept;
+bool leadEightLanesBuilt() noexcept;
 
 } // namespace vlk

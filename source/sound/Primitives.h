@@ -243,20 +243,22 @@ inline float softClip(float x) noexcept
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
 
-// softClip for four values side by side, the same results as the scalar one:
-// beyond +-3 the curve is exactly +-1, which is what it gives at +-3, and a
-// NaN passes through the bounds (it comes last in each) and stays NaN.
-inline simd::F4 softClip(simd::F4 x) noexcept
+// softClip for values side by side (F4, F8), the same results as the scalar
+// one: beyond +-3 the curve is exactly +-1, which is what it gives at +-3, and
+// a NaN passes through the bounds (it comes last in each) and stays NaN.
+template <typename F, int = simd::PackTraits<F>::kWidth>
+inline F softClip(F x) noexcept
 {
-    x = simd::min(simd::F4(3.0f), simd::max(simd::F4(-3.0f), x));
-    const simd::F4 x2 = x * x;
-    return x * (simd::F4(27.0f) + x2) / (simd::F4(27.0f) + simd::F4(9.0f) * x2);
+    x = simd::min(F(3.0f), simd::max(F(-3.0f), x));
+    const F x2 = x * x;
+    return x * (F(27.0f) + x2) / (F(27.0f) + F(9.0f) * x2);
 }
 
-// settle for four values side by side.
-inline simd::F4 settle(simd::F4 x) noexcept
+// settle for values side by side.
+template <typename F, int = simd::PackTraits<F>::kWidth>
+inline F settle(F x) noexcept
 {
-    return simd::select(simd::abs(x) < simd::F4(kSilenceFloor), simd::F4(0.0f), x);
+    return simd::select(simd::abs(x) < F(kSilenceFloor), F(0.0f), x);
 }
 
 // The polyBLEP correction b(u) for phase u and increment dt (cycles).
@@ -353,15 +355,15 @@ inline float roundHalfAway(float x) noexcept
     return whole;
 }
 
-// roundHalfAway for four values side by side, the same results.
-inline simd::F4 roundHalfAway(simd::F4 x) noexcept
+// roundHalfAway for values side by side (F4, F8), the same results.
+template <typename F, int = simd::PackTraits<F>::kWidth>
+inline F roundHalfAway(F x) noexcept
 {
-    using simd::F4;
-    const F4 whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
-    const F4 rest = x - whole;
-    F4 r = simd::select(rest >= F4(0.5f), whole + F4(1.0f), whole);
-    r = simd::select(rest <= F4(-0.5f), whole - F4(1.0f), r);
-    return simd::select(simd::abs(x) < F4(8388608.0f), r, x);
+    const F whole = simd::copySign(simd::toFloat(simd::truncToInt(x)), x);
+    const F rest = x - whole;
+    F r = simd::select(rest >= F(0.5f), whole + F(1.0f), whole);
+    r = simd::select(rest <= F(-0.5f), whole - F(1.0f), r);
+    return simd::select(simd::abs(x) < F(8388608.0f), r, x);
 }
 
 } // namespace vlk

@@ -2,6 +2,11 @@
 // Four floats side by side, for the lead voices and the fast maths. On x86-64
 // this is SSE2, which every such processor has (no newer instruction set is
 // assumed); elsewhere the same operations run on plain arrays.
+//
+// Eight floats side by side (F8) exist only in a translation unit compiled for
+// AVX2 and FMA (the eight-lane lead); the rest of the program never assumes
+// them, and the code that calls into such a unit asks the processor first.
+// F8 does lane by lane exactly what F4 does, special values included.
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +19,13 @@
 #include <emmintrin.h>
 #else
 #define VLK_SIMD_SSE2 0
+#endif
+
+#if VLK_SIMD_SSE2 && defined(__AVX2__) && defined(__FMA__)
+#define VLK_SIMD_AVX2 1
+#include <immintrin.h>
+#else
+#define VLK_SIMD_AVX2 0
 #endif
 
 namespace vlk::simd
@@ -484,5 +496,209 @@ inline bool none(M4 m)
 {
     return bits(m) == 0;
 }
+
+// What code written for any lane width needs to know about one.
+template <typename F>
+struct PackTraits;
+
+template <>
+struct PackTraits<F4>
+{
+    using M = M4;
+    using I = I4;
+    static constexpr int kWidth = 4;
+    static M maskFromBits(int laneBits) { return simd::maskFromBits(laneBits); }
+    static I load(const std::uint32_t* p) { return loadI4(p); }
+    static void store(std::uint32_t* p, I a) { storeI4(p, a); }
+};
+
+#if VLK_SIMD_AVX2
+
+struct M8
+{
+    __m256 v;
+};
+
+struct I8
+{
+    __m256i v;
+    I8() = default;
+    explicit I8(__m256i x) : v(x) {}
+    explicit I8(std::int32_t x) : v(_mm256_set1_epi32(x)) {}
+};
+
+struct F8
+{
+    __m256 v;
+    F8() = default;
+    F8(__m256 x) : v(x) {}
+    F8(float x) : v(_mm256_set1_ps(x)) {}
+
+    static F8 load(const float* p) { return _mm256_loadu_ps(p); }
+    void store(float* p) const { _mm256_storeu_ps(p, v); }
+};
+
+inline F8 operator+(F8 a, F8 b)
+{
+    return _mm256_add_ps(a.v, b.v);
+}
+inline F8 operator-(F8 a, F8 b)
+{
+    return _mm256_sub_ps(a.v, b.v);
+}
+inline F8 operator*(F8 a, F8 b)
+{
+    return _mm256_mul_ps(a.v, b.v);
+}
+inline F8 operator/(F8 a, F8 b)
+{
+    return _mm256_div_ps(a.v, b.v);
+}
+inline F8 operator-(F8 a)
+{
+    return _mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f));
+}
+inline F8& operator+=(F8& a, F8 b)
+{
+    return a = a + b;
+}
+inline F8& operator-=(F8& a, F8 b)
+{
+    return a = a - b;
+}
+inline F8& operator*=(F8& a, F8 b)
+{
+    return a = a * b;
+}
+
+// The predicates the SSE2 comparisons have: ordered and false for NaN, but for
+// != (unordered, true for NaN).
+inline M8 operator<(F8 a, F8 b)
+{
+    return { _mm256_cmp_ps(a.v, b.v, _CMP_LT_OS) };
+}
+inline M8 operator<=(F8 a, F8 b)
+{
+    return { _mm256_cmp_ps(a.v, b.v, _CMP_LE_OS) };
+}
+inline M8 operator>(F8 a, F8 b)
+{
+    return { _mm256_cmp_ps(a.v, b.v, _CMP_GT_OS) };
+}
+inline M8 operator>=(F8 a, F8 b)
+{
+    return { _mm256_cmp_ps(a.v, b.v, _CMP_GE_OS) };
+}
+inline M8 operator==(F8 a, F8 b)
+{
+    return { _mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ) };
+}
+inline M8 operator!=(F8 a, F8 b)
+{
+    return { _mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ) };
+}
+inline M8 operator&(M8 a, M8 b)
+{
+    return { _mm256_and_ps(a.v, b.v) };
+}
+inline M8 operator|(M8 a, M8 b)
+{
+    return { _mm256_or_ps(a.v, b.v) };
+}
+inline M8 andNot(M8 a, M8 b)
+{
+    return { _mm256_andnot_ps(b.v, a.v) };
+} // a and not b
+inline int bits(M8 m)
+{
+    return _mm256_movemask_ps(m.v);
+}
+inline bool any(M8 m)
+{
+    return bits(m) != 0;
+}
+inline bool none(M8 m)
+{
+    return bits(m) == 0;
+}
+
+// Every mask here has each lane all set or all clear, so picking by the top
+// bit of each lane is picking by the mask.
+inline F8 select(M8 m, F8 a, F8 b)
+{
+    return _mm256_blendv_ps(b.v, a.v, m.v);
+}
+inline I8 select(M8 m, I8 a, I8 b)
+{
+    return I8(_mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b.v), _mm256_castsi256_ps(a.v), m.v)));
+}
+// As the four-lane min and max: b where either is NaN, b for two zeros.
+inline F8 min(F8 a, F8 b)
+{
+    return _mm256_min_ps(a.v, b.v);
+}
+inline F8 max(F8 a, F8 b)
+{
+    return _mm256_max_ps(a.v, b.v);
+}
+inline F8 abs(F8 a)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v);
+}
+inline F8 copySign(F8 magnitude, F8 sign)
+{
+    const __m256 s = _mm256_set1_ps(-0.0f);
+    return _mm256_or_ps(_mm256_andnot_ps(s, magnitude.v), _mm256_and_ps(s, sign.v));
+}
+
+inline I8 operator+(I8 a, I8 b)
+{
+    return I8(_mm256_add_epi32(a.v, b.v));
+}
+inline I8 operator^(I8 a, I8 b)
+{
+    return I8(_mm256_xor_si256(a.v, b.v));
+}
+template <int n>
+inline I8 shiftLeft(I8 a)
+{
+    return I8(_mm256_slli_epi32(a.v, n));
+}
+template <int n>
+inline I8 shiftRight(I8 a)
+{
+    return I8(_mm256_srli_epi32(a.v, n));
+} // logical
+inline F8 toFloat(I8 a)
+{
+    return _mm256_cvtepi32_ps(a.v);
+}
+// Toward zero; -2^31 for NaN and for anything outside the 32-bit range.
+inline I8 truncToInt(F8 a)
+{
+    return I8(_mm256_cvttps_epi32(a.v));
+}
+inline F8 asFloat(I8 a)
+{
+    return _mm256_castsi256_ps(a.v);
+}
+
+template <>
+struct PackTraits<F8>
+{
+    using M = M8;
+    using I = I8;
+    static constexpr int kWidth = 8;
+    static M maskFromBits(int laneBits)
+    {
+        const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i set = _mm256_and_si256(_mm256_set1_epi32(laneBits), lane);
+        return { _mm256_castsi256_ps(_mm256_cmpeq_epi32(set, lane)) };
+    }
+    static I load(const std::uint32_t* p) { return I8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))); }
+    static void store(std::uint32_t* p, I a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a.v); }
+};
+
+#endif
 
 } // namespace vlk::simd

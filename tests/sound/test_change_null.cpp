@@ -88,10 +88,12 @@ const char* const kLeadNames[] = { "VELVET EP",    "ANALOG HAZE", "VOX FORMANT",
 const char* const kBassNames[] = { "SUB", "REESE", "RUBBER WAH", "SLAP", "FM BASS" };
 
 // A three-note chord held on the lead with full vibrato, `change` applied to the
-// settings after kBefore samples.
-std::vector<float> leadAround(bool fast, vlk::LeadParams p, const std::function<void(vlk::LeadParams&)>& change)
+// settings after kBefore samples; the fast way runs `width` lanes.
+std::vector<float> leadAround(bool fast, vlk::LaneWidth width, vlk::LeadParams p,
+                              const std::function<void(vlk::LeadParams&)>& change)
 {
     vlk::LeadSynth s;
+    s.setLaneWidth(width);
     s.prepare(kRate);
     for (float note : { 55.0f, 59.0f, 62.0f })
         s.noteOn(note, 0.8f, p);
@@ -151,16 +153,18 @@ void everyOrderedPair(int n, Each each)
 std::vector<Change> changes()
 {
     std::vector<Change> all;
-    everyOrderedPair(vlk::kNumLeadSounds, [&](int from, int to) {
-        all.push_back({ "lead sound switch", std::string(kLeadNames[from]) + " to " + kLeadNames[to],
-                        [=](bool fast) {
-                            vlk::LeadParams p;
-                            p.leadMode = from;
-                            p.leadVib = 1.0f;
-                            return leadAround(fast, p, [=](vlk::LeadParams& q) { q.leadMode = to; });
-                        },
-                        to == vlk::kBrainSquare ? kLeadSwitchToQuantised : kLeadSwitch });
-    });
+    for (vlk::LaneWidth width : vlktest::leadLaneWidths())
+        everyOrderedPair(vlk::kNumLeadSounds, [&](int from, int to) {
+            all.push_back({ "lead sound switch",
+                            std::string(kLeadNames[from]) + " to " + kLeadNames[to] + vlktest::laneSuffix(width),
+                            [=](bool fast) {
+                                vlk::LeadParams p;
+                                p.leadMode = from;
+                                p.leadVib = 1.0f;
+                                return leadAround(fast, width, p, [=](vlk::LeadParams& q) { q.leadMode = to; });
+                            },
+                            to == vlk::kBrainSquare ? kLeadSwitchToQuantised : kLeadSwitch });
+        });
     everyOrderedPair(vlk::kNumBassSounds, [&](int from, int to) {
         all.push_back({ "bass sound switch", std::string(kBassNames[from]) + " to " + kBassNames[to],
                         [=](bool fast) {
@@ -201,22 +205,25 @@ std::vector<Change> changes()
     for (int mode : { vlk::kReese, vlk::kRubberWah, vlk::kSlap })
         bassStep(mode, "cutoff 0.2 to 0.8", [](vlk::BassParams& p) { p.bassCut = 0.8f; });
 
-    auto leadStep = [&](int sound, const char* name, std::function<void(vlk::LeadParams&)> change) {
-        all.push_back({ "lead step", std::string(kLeadNames[sound]) + " " + name,
-                        [=](bool fast) {
-                            vlk::LeadParams p;
-                            p.leadMode = sound;
-                            p.leadBright = 0.2f;
-                            p.leadVowel = 0.1f;
-                            p.leadVib = 0.5f;
-                            return leadAround(fast, p, change);
-                        },
-                        sound == vlk::kBrainSquare ? kLeadStepQuantised : kLeadStep });
-    };
-    leadStep(vlk::kVoxFormant, "vowel 0.1 to 0.9", [](vlk::LeadParams& p) { p.leadVowel = 0.9f; });
-    for (int sound = 0; sound < vlk::kNumLeadSounds; ++sound)
-        leadStep(sound, "brightness 0.2 to 0.9", [](vlk::LeadParams& p) { p.leadBright = 0.9f; });
-    leadStep(vlk::kBrainSquare, "vibrato 0.5 to 1", [](vlk::LeadParams& p) { p.leadVib = 1.0f; });
+    for (vlk::LaneWidth width : vlktest::leadLaneWidths())
+    {
+        auto leadStep = [&](int sound, const char* name, std::function<void(vlk::LeadParams&)> change) {
+            all.push_back({ "lead step", std::string(kLeadNames[sound]) + " " + name + vlktest::laneSuffix(width),
+                            [=](bool fast) {
+                                vlk::LeadParams p;
+                                p.leadMode = sound;
+                                p.leadBright = 0.2f;
+                                p.leadVowel = 0.1f;
+                                p.leadVib = 0.5f;
+                                return leadAround(fast, width, p, change);
+                            },
+                            sound == vlk::kBrainSquare ? kLeadStepQuantised : kLeadStep });
+        };
+        leadStep(vlk::kVoxFormant, "vowel 0.1 to 0.9", [](vlk::LeadParams& p) { p.leadVowel = 0.9f; });
+        for (int sound = 0; sound < vlk::kNumLeadSounds; ++sound)
+            leadStep(sound, "brightness 0.2 to 0.9", [](vlk::LeadParams& p) { p.leadBright = 0.9f; });
+        leadStep(vlk::kBrainSquare, "vibrato 0.5 to 1", [](vlk::LeadParams& p) { p.leadVib = 1.0f; });
+    }
     return all;
 }
 

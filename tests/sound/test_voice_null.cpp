@@ -288,31 +288,33 @@ std::vector<VoiceCase> voiceCases(float rate)
                           },
                           measuredBound("bass sound " + std::to_string(mode), rate) });
 
-    for (int sound = 0; sound < vlk::kNumLeadSounds; ++sound)
-        cases.push_back(
-            { "lead sound " + std::to_string(sound) + at, rate,
-              [=](Path path) {
-                  vlk::LeadParams p;
-                  p.leadMode = sound;
-                  p.leadVib = 0.4f;
-                  p.bend = 0.25f;
-                  vlk::LeadSynth s;
-                  s.prepare(rate);
-                  return Rendered { play(
-                                        t,
-                                        [&](int k) {
-                                            if (k % 8 == 0) // a chord every quarter, released an eighth later
-                                                for (int n = 0; n < 3; ++n)
-                                                    s.noteOn(static_cast<float>(55 + 4 * n + k % 7), 0.8f, p);
-                                            if (k % 8 == 4)
-                                                s.releaseAll();
-                                        },
-                                        [&](float* out, int n) {
-                                            vlktest::renderWith(path == Path::Fast, s, out, n, p);
-                                        }),
-                                    {} };
-              },
-              measuredBound("lead sound " + std::to_string(sound), rate) });
+    for (vlk::LaneWidth width : vlktest::leadLaneWidths())
+        for (int sound = 0; sound < vlk::kNumLeadSounds; ++sound)
+            cases.push_back(
+                { "lead sound " + std::to_string(sound) + at + vlktest::laneSuffix(width), rate,
+                  [=](Path path) {
+                      vlk::LeadParams p;
+                      p.leadMode = sound;
+                      p.leadVib = 0.4f;
+                      p.bend = 0.25f;
+                      vlk::LeadSynth s;
+                      s.setLaneWidth(width);
+                      s.prepare(rate);
+                      return Rendered { play(
+                                            t,
+                                            [&](int k) {
+                                                if (k % 8 == 0) // a chord every quarter, released an eighth later
+                                                    for (int n = 0; n < 3; ++n)
+                                                        s.noteOn(static_cast<float>(55 + 4 * n + k % 7), 0.8f, p);
+                                                if (k % 8 == 4)
+                                                    s.releaseAll();
+                                            },
+                                            [&](float* out, int n) {
+                                                vlktest::renderWith(path == Path::Fast, s, out, n, p);
+                                            }),
+                                        {} };
+                  },
+                  measuredBound("lead sound " + std::to_string(sound), rate) });
     return cases;
 }
 

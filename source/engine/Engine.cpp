@@ -2,6 +2,7 @@
 
 #include "core/Denormals.h"
 #include "core/MidiNotes.h"
+#include "sound/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,23 @@ namespace vlk
 
 namespace
 {
+// The largest |x| of a block (0 for none); a NaN counts as nothing, as in std::max.
+float peakOf(const float* x, int n) noexcept
+{
+    simd::F4 peak4(0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        peak4 = simd::max(simd::abs(simd::F4::load(x + i)), peak4);
+    alignas(16) float lanes[4];
+    peak4.store(lanes);
+    float peak = 0.0f;
+    for (float v : lanes)
+        peak = std::max(peak, v);
+    for (; i < n; ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    return peak;
+}
+
 // The start of a channel's run of samples, or null for a channel that is not there.
 float* at(float* channel, int offset) noexcept
 {
@@ -157,8 +175,7 @@ void Engine::process(float* left, float* right, int numSamples, bool hostPlaying
             renderSpan(left, right, numSamples, false);
         }
         if (left != nullptr)
-            for (int i = 0; i < numSamples; ++i)
-                blockPeak = std::max(blockPeak, std::fabs(left[i]));
+            blockPeak = peakOf(left, numSamples);
     }
     noteOut.playLoop(numSamples);
     noteOut.advance(numSamples);

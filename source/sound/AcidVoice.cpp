@@ -3,6 +3,7 @@
 #include "sound/VoiceFault.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vlk
 {
@@ -18,6 +19,9 @@ void AcidVoice::noteOn(float hz, bool legato, bool accent, const AcidParams& p) 
         tap->acidNoteOn(hz, legato, accent, p);
     target = hz;
     parked = false;
+    // the envelopes and the accent start again: so does the cut-off's ramp
+    cutRamp.left = 0;
+    cutRamp.chained = false;
     if (legato && gate != 0.0f)
     {
         sliding = true;
@@ -51,10 +55,27 @@ struct AcidRunConstants
     float glideCoef, hpCoef, wave, cutBase, envDepth, accentDepth, k, makeup, accentGain;
     bool drives;
     float driveIn, driveOut, gain;
+    float cutCeiling, invDriveOut;
 };
 
 namespace
 {
+
+// softClip with its limits taken by min and max instead of branches: the same
+// curve (at +-3 it is exactly +-1), and a NaN passes through.
+inline float fastSoftClip(float x) noexcept
+{
+#if VLK_SIMD_SSE2
+    // as the instructions take them: x where x is NaN
+    // (x goes in as four copies: putting it in lane 0 alone would take a trip
+    // through an integer register)
+    x = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set1_ps(x))));
+#else
+    x = std::min(std::max(x, -3.0f), 3.0f);
+#endif
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
 
 // The voice's changing state held in locals for a run; one call of next() is
 // one sample of the formulas.
@@ -63,11 +84,22 @@ struct AcidFrame
     float freq, target, gate, phase, s1, s2, s3, s4, hpState, hold;
     EnvRun filterEnv, ampEnv;
     float sampleRate;
+    AcidVoice::CutRamp ramp;
 
-    explicit AcidFrame(const AcidVoice& v) noexcept
+    AcidFrame(const AcidVoice& v, const AcidRunConstants& c) noexcept
         : freq(v.freq), target(v.target), gate(v.gate), phase(v.phase), s1(v.s1), s2(v.s2), s3(v.s3), s4(v.s4),
-          hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate)
+          hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate),
+          ramp(v.cutRamp)
     {
+        if (ramp.cutBase != c.cutBase || ramp.envDepth != c.envDepth || ramp.accentDepth != c.accentDepth
+            || ramp.rate != sampleRate)
+        {
+            ramp = AcidVoice::CutRamp {};
+            ramp.cutBase = c.cutBase;
+            ramp.envDepth = c.envDepth;
+            ramp.accentDepth = c.accentDepth;
+            ramp.rate = sampleRate;
+        }
     }
 
     void store(AcidVoice& v) const noexcept
@@ -80,37 +112,174 @@ struct AcidFrame
         v.s4 = s4;
         v.hpState = hpState;
         v.hold = hold;
+        v.cutRamp = ramp;
         filterEnv.store(v.filterEnv);
         ampEnv.store(v.ampEnv);
     }
 
+    // The cut-off in Hz for the filter envelope at e1, limited as the filter needs.
     template <typename M>
-    float next(const AcidRunConstants& c) noexcept
+    static float cutoffFor(float e1, const AcidRunConstants& c, float sampleRate) noexcept
     {
-        // glide
-        freq += c.glideCoef * (target - freq);
-
-        // oscillator: a band-limited saw crossfading into a square at 0.8 of its level
-        const float dt = freq / sampleRate;
-        const float t = phase;
-        const float saw = blepSaw(t, dt);
-        const float square = blepSquare(t, dt);
-        phase = wrapPhase(phase + dt);
-        const float osc = saw + (0.8f * square - saw) * c.wave;
-
-        const float e1 = filterEnv.step();
-
-        // cut-off in octaves above 30 Hz
+        // octaves above 30 Hz
         const float x = c.cutBase + c.envDepth * e1 + c.accentDepth * e1;
         float fc = 30.0f * M::exp2(x);
         fc = std::min(fc, 0.42f * sampleRate);
         if (fc < 25.0f)
             fc = 25.0f;
-        const float G = M::onePoleGain(fc, sampleRate);
+        return fc;
+    }
+
+    // The filter gain for this sample's envelope value e1, the fast way: in
+    // full at the start of a ramp, along the ramp within it.
+    [[gnu::always_inline]] float rampedGain(float e1, const AcidRunConstants& c) noexcept
+    {
+        if (ramp.left > 0)
+        {
+            --ramp.left;
+            ramp.gain *= ramp.ratio;
+            ramp.ratio *= ramp.step;
+        }
+        else
+        {
+            startRamp(e1, c);
+        }
+        return static_cast<float>(ramp.gain);
+    }
+
+    // The gain at e1 (held in the ramp's gain) and the ramp from it. A ramp
+    // is drawn only where the cut-off is a smooth curve to its end: while the
+    // envelope decays or rests, and not across either limit of the cut-off.
+    // Elsewhere (the attack, or a ramp that would cross a limit) the next
+    // sample starts again.
+    [[gnu::noinline]] void startRamp(float e1, const AcidRunConstants& c) noexcept
+    {
+        constexpr int kHalf = AcidVoice::kCutRamp / 2;
+        const auto limited = [&](float fc) { return fc >= c.cutCeiling || fc <= 25.0f; };
+        const bool resting = filterEnv.stage == 0;
+        float gain;
+        bool startLimited;
+        // the last ramp's end is this one's start, unless the envelope has come
+        // to rest on the way (at exactly 0, a hair below where the ramp ended)
+        if (ramp.chained && ramp.endAtRest == resting)
+        {
+            gain = ramp.endGain;
+            startLimited = ramp.endLimited;
+        }
+        else
+        {
+            const float fc = cutoffFor<FastMaths>(e1, c, sampleRate);
+            gain = FastMaths::onePoleGain(fc, sampleRate);
+            startLimited = limited(fc);
+        }
+        ramp.chained = false;
+        ramp.gain = gain;
+        ramp.ratio = ramp.step = 1.0;
+        ramp.left = 0;
+        if (filterEnv.stage == 1)
+            return;
+        ramp.left = AcidVoice::kCutRamp - 1;
+        ramp.endAtRest = resting;
+        if (resting)
+        {
+            // until the next note: the gain holds
+            ramp.endGain = gain;
+            ramp.endLimited = startLimited;
+            ramp.chained = true;
+            return;
+        }
+        // the envelope's fall over half the ramp and over all of it (where it
+        // ends on the way, the cut-off moves by at most a few
+        // hundred-thousandths of an octave less than the ramp does)
+        float fallHalf = filterEnv.factor;
+        for (int n = 1; n < kHalf; n *= 2)
+            fallHalf *= fallHalf;
+        const float fcMid = cutoffFor<FastMaths>(e1 * fallHalf, c, sampleRate);
+        const float fcEnd = cutoffFor<FastMaths>(e1 * (fallHalf * fallHalf), c, sampleRate);
+        const bool midLimited = limited(fcMid), endLimited = limited(fcEnd);
+        if (startLimited != midLimited || midLimited != endLimited)
+        {
+            ramp.left = 0;
+            return;
+        }
+        const float mid = FastMaths::onePoleGain(fcMid, sampleRate);
+        const float end = FastMaths::onePoleGain(fcEnd, sampleRate);
+        ramp.endGain = end;
+        ramp.endLimited = endLimited;
+        ramp.chained = true;
+        if (! startLimited)
+        {
+            // log gain = a + b n + c n^2 through n = 0, kHalf, kCutRamp: the
+            // ratio from sample n to n + 1 is exp(b + c (2n + 1)), so it starts
+            // at exp(b + c) and changes by exp(2c) a sample
+            const double rise1 = static_cast<double>(mid) / gain, rise2 = static_cast<double>(end) / mid;
+            double step = rise2 / rise1; // exp(2c kHalf^2)
+            for (int n = 1; n < kHalf * kHalf; n *= 2)
+                step = std::sqrt(step);
+            double first = rise1; // exp(b kHalf + c kHalf^2), to exp(b + c kHalf)
+            for (int n = 1; n < kHalf; n *= 2)
+                first = std::sqrt(first);
+            const double halfStep = std::sqrt(step); // exp(c)
+            for (int n = 1; n < kHalf; ++n)
+                first /= halfStep;
+            ramp.ratio = first;
+            ramp.step = step;
+        }
+    }
+
+    template <typename M, bool gateOpen, bool drives>
+    [[gnu::always_inline]] float next(const AcidRunConstants& c) noexcept
+    {
+        // glide
+        freq += c.glideCoef * (target - freq);
+
+        // oscillator: a band-limited saw crossfading into a square at 0.8 of its level
+        float saw, square;
+        const float t = phase;
+        float dt;
+        if constexpr (M::kFast)
+        {
+            dt = freq / sampleRate;
+            const float fromMiddle = 0.5f - t;
+            const float distance = std::fabs(fromMiddle);
+            if (distance >= dt && distance <= 0.5f - dt)
+            {
+                // away from both edges neither wave needs a correction
+                saw = 2.0f * t - 1.0f;
+                square = std::copysign(1.0f, fromMiddle);
+            }
+            else
+            {
+                saw = blepSaw(t, dt);
+                square = blepSquare(t, dt);
+            }
+        }
+        else
+        {
+            dt = freq / sampleRate;
+            saw = blepSaw(t, dt);
+            square = blepSquare(t, dt);
+        }
+        phase = wrapPhase(phase + dt);
+        const float osc = saw + (0.8f * square - saw) * c.wave;
+
+        const float e1 = filterEnv.step();
+
+        float G;
+        if constexpr (M::kFast)
+            G = rampedGain(e1, c);
+        else
+            G = M::onePoleGain(cutoffFor<M>(e1, c, sampleRate), sampleRate);
+        const auto clip = [](float x) {
+            if constexpr (M::kFast)
+                return fastSoftClip(x);
+            else
+                return softClip(x);
+        };
 
         // four one-pole stages with saturated resonance feedback
-        const float fb = softClip(c.k * s4);
-        const float u = softClip(1.2f * (osc - fb));
+        const float fb = clip(c.k * s4);
+        const float u = clip(1.2f * (osc - fb));
         s1 += G * (u - s1);
         s2 += G * (s1 - s2);
         s3 += G * (s2 - s3);
@@ -122,7 +291,7 @@ struct AcidFrame
 
         const float e2 = ampEnv.step();
         float a;
-        if (gate != 0.0f)
+        if constexpr (gateOpen)
         {
             a = e2;
             hold = std::max(0.999f * hold, e2);
@@ -135,13 +304,42 @@ struct AcidFrame
         hold = flushDenormal(hold);
 
         float out = y * a * c.accentGain;
-        if (c.drives)
-            out = softClip(out * c.driveIn) / c.driveOut;
+        if constexpr (drives)
+        {
+            if constexpr (M::kFast)
+                out = clip(out * c.driveIn) * c.invDriveOut;
+            else
+                out = clip(out * c.driveIn) / c.driveOut;
+        }
         return out * c.gain;
     }
 
     // Silent from here on until the next note: nothing below the gate can sound.
     bool silent() const noexcept { return gate == 0.0f && hold == 0.0f; }
+
+    // Up to n samples into out; stops after the sample that falls silent.
+    // Returns the samples written.
+    template <typename M>
+    int run(const AcidRunConstants& c, float* out, int n) noexcept
+    {
+        if (gate != 0.0f)
+            return c.drives ? runAs<M, true, true>(c, out, n) : runAs<M, true, false>(c, out, n);
+        return c.drives ? runAs<M, false, true>(c, out, n) : runAs<M, false, false>(c, out, n);
+    }
+
+    template <typename M, bool gateOpen, bool drives>
+    int runAs(const AcidRunConstants& c, float* __restrict out, int n) noexcept
+    {
+        // (out shares no memory with the frame: its states can stay in registers)
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = next<M, gateOpen, drives>(c);
+            if constexpr (! gateOpen) // an open gate never falls silent
+                if (silent())
+                    return i + 1;
+        }
+        return n;
+    }
 };
 
 } // namespace
@@ -170,6 +368,8 @@ AcidRunConstants AcidVoice::runConstants(const AcidParams& p) noexcept
     c.driveIn = 1.0f + 7.0f * p.acidDrive;
     c.driveOut = 1.0f + 1.5f * p.acidDrive;
     c.gain = p.acidGain;
+    c.cutCeiling = 0.42f * sampleRate;
+    c.invDriveOut = 1.0f / c.driveOut;
     return c;
 }
 
@@ -193,17 +393,9 @@ void AcidVoice::render(float* out, int n, const AcidParams& p) noexcept
     if (! parked)
     {
         const AcidRunConstants c = runConstants(p);
-        AcidFrame f(*this);
-        for (; i < n; ++i)
-        {
-            out[i] = f.next<M>(c);
-            if (f.silent())
-            {
-                parked = true;
-                ++i;
-                break;
-            }
-        }
+        AcidFrame f(*this, c);
+        i = f.run<M>(c, out, n);
+        parked = f.silent();
         f.store(*this);
         // A fault born inside the run ends the voice there; the mix never hears it.
         if (! allFinite(out, i))
@@ -224,8 +416,9 @@ float AcidVoice::tickWith(const AcidParams& p) noexcept
     if (parked)
         return 0.0f;
     const AcidRunConstants c = runConstants(p);
-    AcidFrame f(*this);
-    const float y = f.next<M>(c);
+    AcidFrame f(*this, c);
+    float y;
+    f.run<M>(c, &y, 1);
     f.store(*this);
     parked = f.silent();
     return y;

@@ -32,6 +32,22 @@ struct AcidVoice
     OnePoleCoef hpCoefFor;
     float glideTc = 0.0f, glideRate = 0.0f, glideCoef = 0.0f;
 
+    // The fast path works the filter gain out in full at the start, middle and
+    // end of each kCutRamp samples while the filter envelope decays or rests,
+    // and follows the parabola through the three (in the gain's logarithm) in
+    // between: two multiplies a sample. A ramp holds only for the cut-off
+    // settings it was drawn for and ends at every note start.
+    static constexpr int kCutRamp = 16;
+    struct CutRamp
+    {
+        double gain = 0.0, ratio = 1.0, step = 1.0; // this sample's gain, the next ratio, its change
+        int left = 0;                               // samples of the ramp still to follow
+        float endGain = 0.0f;                       // where the ramp ends, the next one's start
+        bool chained = false, endLimited = false;   // endGain holds; it sits at a limit of the cut-off
+        bool endAtRest = false;                     // endGain is for the envelope at rest
+        float cutBase = 0.0f, envDepth = 0.0f, accentDepth = 0.0f, rate = 0.0f;
+    } cutRamp;
+
     SoundTap* tap = nullptr;
     // Times the voice was reset because its state or output stopped being finite.
     int faults = 0;

@@ -19,13 +19,38 @@ bool finite(float x) noexcept
     return x - x == 0.0f;
 }
 
-bool allZero(const float* x, int n) noexcept
+template <typename T>
+struct MixedFrame
 {
-    bool zero = true;
-    for (int i = 0; i < n; ++i)
-        zero &= x[i] == 0.0f;
-    return zero;
-}
+    T dry, echo, rev;
+};
+
+// The bus's levels and sends, each as a float or four of it.
+template <typename T>
+struct MixLevels
+{
+    T drumGain, bassGain, leadGain, drumVol, acidVol, bassVol, leadVol;
+    T drumEcho, acidEcho, bassEcho, leadEcho, drumRev, acidRev, bassRev, leadRev;
+
+    explicit MixLevels(const Params& p) noexcept
+        : drumGain(p.drumGain), bassGain(p.bass.bassGain), leadGain(p.lead.leadGain), drumVol(p.drumVol),
+          acidVol(p.acidVol), bassVol(p.bassVol), leadVol(p.leadVol), drumEcho(p.drumEcho), acidEcho(p.acidEcho),
+          bassEcho(p.bassEcho), leadEcho(p.leadEcho), drumRev(p.drumRev), acidRev(p.acidRev), bassRev(p.bassRev),
+          leadRev(p.leadRev)
+    {
+    }
+
+    // Section gains, part levels and sends of a frame (float) or four (F4).
+    MixedFrame<T> mix(T drumSum, T acid, T bass, T leadSum) const noexcept
+    {
+        const T D = T(0.55f) * drumSum * drumGain * drumVol;
+        const T A = acid * T(0.9f) * acidVol;
+        const T B = bass * bassGain * bassVol;
+        const T L = T(0.32f) * leadSum * leadGain * leadVol;
+        return { D + A + B + L, drumEcho * D + acidEcho * A + bassEcho * B + leadEcho * L,
+                 drumRev * D + acidRev * A + bassRev * B + leadRev * L };
+    }
+};
 
 } // namespace
 
@@ -133,49 +158,66 @@ void MixBus::renderRun(const MixBlock& in, int n, const Params& p, float bpm, Bu
         return;
     }
 
-    // 1-3. section gains, part levels and sends
-    float probe = 0.0f; // stays 0 while every frame is finite
-    for (int i = 0; i < n; ++i)
+    // 1-3. section gains, part levels and sends, four frames at a time, noting
+    // whether either send carries anything
+    using simd::F4;
+    const F4 zero(0.0f);
+    F4 probe4(0.0f); // stays 0 while every frame is finite
+    simd::M4 echoAny4 = zero != zero, revAny4 = zero != zero;
+    const MixLevels<F4> levels4(p);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        const float drums = 0.55f * in.drumSum[i] * p.drumGain;
-        const float acidOut = in.acid[i] * 0.9f;
-        const float bassOut = in.bass[i] * p.bass.bassGain;
-        const float leadOut = 0.32f * in.leadSum[i] * p.lead.leadGain;
-        const float D = drums * p.drumVol;
-        const float A = acidOut * p.acidVol;
-        const float B = bassOut * p.bassVol;
-        const float L = leadOut * p.leadVol;
-        dry[i] = D + A + B + L;
-        echoIn[i] = p.drumEcho * D + p.acidEcho * A + p.bassEcho * B + p.leadEcho * L;
-        revIn[i] = p.drumRev * D + p.acidRev * A + p.bassRev * B + p.leadRev * L;
-        probe += dry[i] - dry[i];
+        const MixedFrame<F4> f = levels4.mix(F4::load(in.drumSum + i), F4::load(in.acid + i), F4::load(in.bass + i),
+                                             F4::load(in.leadSum + i));
+        f.dry.store(dry + i);
+        f.echo.store(echoIn + i);
+        f.rev.store(revIn + i);
+        echoAny4 = echoAny4 | (f.echo != zero);
+        revAny4 = revAny4 | (f.rev != zero);
+        probe4 += f.dry - f.dry;
     }
+    float probe = simd::sum(probe4);
+    bool echoAny = simd::bits(echoAny4) != 0, revAny = simd::bits(revAny4) != 0;
+    const MixLevels<float> levels(p);
+    for (; i < n; ++i)
+    {
+        const MixedFrame<float> f = levels.mix(in.drumSum[i], in.acid[i], in.bass[i], in.leadSum[i]);
+        dry[i] = f.dry;
+        echoIn[i] = f.echo;
+        revIn[i] = f.rev;
+        echoAny = echoAny || f.echo != 0.0f;
+        revAny = revAny || f.rev != 0.0f;
+        probe += f.dry - f.dry;
+    }
+    const SendsHeard heard { echoAny, revAny };
 
     if (finite(probe))
     {
-        chain<M>(0, n, p, bpm, ctl, left, right);
+        chain<M>(0, n, heard, p, bpm, ctl, left, right);
         return;
     }
 
     // A frame that is not finite would stay in the lines for good: it clears
     // the bus and plays as silence; the frames around it play as usual.
-    for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k)
     {
-        if (finite(dry[i]))
+        if (finite(dry[k]))
         {
-            chain<M>(i, 1, p, bpm, ctl, left, right);
+            chain<M>(k, 1, { echoIn[k] != 0.0f, revIn[k] != 0.0f }, p, bpm, ctl, left, right);
         }
         else
         {
             clearSound();
-            left[i] = right[i] = 0.0f;
+            left[k] = right[k] = 0.0f;
             ++contained;
         }
     }
 }
 
 template <typename M>
-void MixBus::chain(int from, int n, const Params& p, float bpm, BusControl& ctl, float* left, float* right) noexcept
+void MixBus::chain(int from, int n, SendsHeard heard, const Params& p, float bpm, BusControl& ctl, float* left,
+                   float* right) noexcept
 {
     float* l = left + from;
     float* r = right + from;
@@ -183,22 +225,20 @@ void MixBus::chain(int from, int n, const Params& p, float bpm, BusControl& ctl,
 
     // 4-5. echo and reverb. A unit fed silence that holds only zeros would
     // return zeros: it moves its state on as running would and is not run.
-    if (skipsSilence && echo.silent() && allZero(echoIn + from, n))
+    const bool echoSkips = skipsSilence && ! heard.echo && echo.silent();
+    const bool reverbSkips = skipsSilence && ! heard.reverb && reverb.silent();
+    if (echoSkips)
     {
         echo.skip(n, echoSettings(p, bpm));
-        std::fill(echoL, echoL + n, 0.0f);
-        std::fill(echoR, echoR + n, 0.0f);
         echoSkipped += n;
     }
     else
     {
         echo.process<M>(echoIn + from, echoL, echoR, n, echoSettings(p, bpm));
     }
-    if (skipsSilence && reverb.silent() && allZero(revIn + from, n))
+    if (reverbSkips)
     {
         reverb.skip(n);
-        std::fill(revL, revL + n, 0.0f);
-        std::fill(revR, revR + n, 0.0f);
         reverbSkipped += n;
     }
     else
@@ -207,10 +247,30 @@ void MixBus::chain(int from, int n, const Params& p, float bpm, BusControl& ctl,
     }
 
     // 6. sum
-    for (int i = 0; i < n; ++i)
+    if (echoSkips && reverbSkips)
     {
-        l[i] = dry[from + i] + echoL[i] * p.echoMix * 1.6f + revL[i] * p.revMix * 1.4f;
-        r[i] = dry[from + i] + echoR[i] * p.echoMix * 1.6f + revR[i] * p.revMix * 1.4f;
+        // both returns are zeros: what they add is the same for every frame
+        const float echoAdds = 0.0f * p.echoMix * 1.6f, reverbAdds = 0.0f * p.revMix * 1.4f;
+        for (int i = 0; i < n; ++i)
+            l[i] = r[i] = dry[from + i] + echoAdds + reverbAdds;
+    }
+    else
+    {
+        if (echoSkips)
+        {
+            std::fill(echoL, echoL + n, 0.0f);
+            std::fill(echoR, echoR + n, 0.0f);
+        }
+        if (reverbSkips)
+        {
+            std::fill(revL, revL + n, 0.0f);
+            std::fill(revR, revR + n, 0.0f);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = dry[from + i] + echoL[i] * p.echoMix * 1.6f + revL[i] * p.revMix * 1.4f;
+            r[i] = dry[from + i] + echoR[i] * p.echoMix * 1.6f + revR[i] * p.revMix * 1.4f;
+        }
     }
 
     // 7-8. build riser and drop

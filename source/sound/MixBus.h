@@ -129,8 +129,14 @@ private:
     template <typename M>
     void renderRun(const MixBlock& in, int n, const Params& p, float bpm, BusControl& ctl, float* left,
                    float* right) noexcept;
+    // Whether the echo send and the reverb send of a run carry anything but zeros.
+    struct SendsHeard
+    {
+        bool echo, reverb;
+    };
     template <typename M>
-    void chain(int from, int n, const Params& p, float bpm, BusControl& ctl, float* left, float* right) noexcept;
+    void chain(int from, int n, SendsHeard heard, const Params& p, float bpm, BusControl& ctl, float* left,
+               float* right) noexcept;
     bool quiet(const BusControl& ctl) const noexcept;
     void skip(int n, const Params& p, float bpm, BusControl& ctl) noexcept;
     // Clears every line and filter of the units, as after prepare.

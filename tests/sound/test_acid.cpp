@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -198,6 +199,64 @@ TEST(AcidVoice, CachedCoefficientsLeaveTheOutputUnchanged)
             ASSERT_EQ(cached.tick(p), fresh.tick(p)) << "note " << n << " sample " << i;
         }
     }
+}
+
+// The fast path follows the filter along ramps that run on across calls, so how
+// the engine cuts the voice into runs must not change a sample: not at a note,
+// an accent, a slide, a gate closing or a change of the cut-off.
+TEST(AcidVoice, FastRunLengthChangesNoSample)
+{
+    auto render = [](int run) {
+        AcidParams p;
+        p.acidRes = 0.8f;
+        p.acidEnv = 0.9f;
+        AcidVoice v = preparedVoice();
+        std::vector<float> out(30000);
+        for (int done = 0; done < static_cast<int>(out.size()); done += run)
+        {
+            const int note = done / 6000;
+            if (done % 6000 == 0) // a note every 125 ms: every other one accented, every third slid
+                v.noteOn(55.0f * static_cast<float>(1 + note % 3), note % 3 == 2, note % 2 == 0, p);
+            if (done % 6000 == 3000 && note % 3 != 1) // the gate closes halfway, except before a slide
+                v.closeGate();
+            if (done == 12000)
+                p.acidCut = 0.6f;
+            const int n = std::min(run, static_cast<int>(out.size()) - done);
+            v.render<vlk::FastMaths>(out.data() + done, n, p);
+        }
+        return out;
+    };
+    // runs that divide 3000, so that every event falls on the same sample
+    const std::vector<float> single = render(1);
+    ASSERT_GT(vlktest::rms(single), 1e-3);
+    for (int run : { 3, 25, 200 })
+        EXPECT_EQ(render(run), single) << "runs of " << run;
+}
+
+// Once a short filter sweep has died away, the fast filter rests where the
+// exact one does: at the bare cut-off, not where its last ramp was headed.
+TEST(AcidVoice, FastFilterComesToRestAtTheBareCutoff)
+{
+    auto render = [](bool fast) {
+        AcidParams p;
+        p.acidDec = 0.0f; // the shortest sweep: over in about an eighth of a second
+        p.acidEnv = 1.0f;
+        p.acidRes = 0.9f;
+        AcidVoice v = preparedVoice();
+        v.noteOn(110.0f, false, true, p);
+        std::vector<float> out(24000); // the gate stays open throughout
+        for (int done = 0; done < static_cast<int>(out.size()); done += 200)
+        {
+            if (fast)
+                v.render<vlk::FastMaths>(out.data() + done, 200, p);
+            else
+                v.render<vlk::ExactMaths>(out.data() + done, 200, p);
+        }
+        return std::vector<float>(out.begin() + 12000, out.end());
+    };
+    const std::vector<float> exact = render(false);
+    ASSERT_GT(vlktest::rms(exact), 1e-3);
+    EXPECT_LT(vlktest::differenceDb(render(true), exact), -110.0);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ struct Change
 constexpr Bound kLeadSwitch { -82.0, -77.0 };
 constexpr Bound kLeadSwitchToQuantised { -55.0, -51.0 };
 constexpr Bound kBassSwitch { -78.0, -74.0 };
-constexpr Bound kAcidStep { -135.0, -134.0 };
+constexpr Bound kAcidStep { -114.0, -109.0 };
 constexpr Bound kBassStep { -87.0, -83.0 };
 constexpr Bound kLeadStep { -81.0, -78.0 };
 constexpr Bound kLeadStepQuantised { -59.0, -52.0 };

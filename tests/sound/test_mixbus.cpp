@@ -608,6 +608,43 @@ TEST(MixBus, RunLengthChangesNoSample)
     expectRunLengthChangesNoSample<vlk::FastMaths>("fast maths");
 }
 
+// An acid hit after a long silence, at each place in a run of 7 frames (the bus
+// takes four frames side by side, then the rest one by one): the echo and the
+// reverb hear it and ring on, just as in a bus that never skips.
+TEST(MixBus, ASendHeardAnywhereInARunWakesTheEchoAndTheReverb)
+{
+    constexpr int kRun = 7, kTotal = kRun * 3500;
+    for (int at : { 0, 3, 4, 6 })
+    {
+        auto session = [at](bool skip) {
+            MixBus bus;
+            bus.prepare(48000.0f);
+            bus.skipsSilence = skip;
+            Params p = dryParams();
+            p.echoMix = p.revMix = 1.0f;
+            p.drumEcho = p.bassEcho = p.leadEcho = p.drumRev = p.bassRev = p.leadRev = 0.0f;
+            p.acidEcho = p.acidRev = 0.8f;
+            std::vector<float> zero(kTotal, 0.0f), acid(kTotal, 0.0f);
+            acid[static_cast<std::size_t>(100 * kRun + at)] = 0.5f;
+            BusControl ctl;
+            Stereo out { std::vector<float>(kTotal), std::vector<float>(kTotal) };
+            for (int done = 0; done < kTotal; done += kRun)
+            {
+                const vlk::MixBlock block { zero.data() + done, acid.data() + done, zero.data() + done,
+                                            zero.data() + done, false };
+                bus.renderBlock<vlk::FastMaths>(block, kRun, p, 120.0f, ctl, out.left.data() + done,
+                                                out.right.data() + done);
+            }
+            return out;
+        };
+        const Stereo skipping = session(true), working = session(false);
+        EXPECT_TRUE(skipping.left == working.left && skipping.right == working.right) << "hit at frame " << at;
+        // long after the dry hit, the repeats and the reverb's tail sound
+        const std::vector<float> later(skipping.left.begin() + 100 * kRun + 2000, skipping.left.end());
+        EXPECT_GT(vlktest::peakAbs(later), 1e-3f) << "hit at frame " << at;
+    }
+}
+
 TEST(TapeEcho, ASkippedSilenceLeavesTheEchoAsRunningItWould)
 {
     // Skips of every length against the line under way: shorter than the

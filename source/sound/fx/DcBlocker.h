@@ -22,7 +22,27 @@ public:
         using simd::F4;
         const F4 c(coef);
         F4 state = simd::pair(stateL, stateR);
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if VLK_SIMD_SSE2
+        // four frames a loop, each frame's pair in the two low lanes (the high
+        // lanes carry copies nobody reads): the same sums as one at a time
+        const auto frame = [&](__m128 pairIn) {
+            const F4 in(pairIn);
+            state = settle(state + c * (in - state));
+            return (in - state).v;
+        };
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+            const __m128 pairs01 = _mm_unpacklo_ps(l, r), pairs23 = _mm_unpackhi_ps(l, r);
+            const __m128 out0 = frame(pairs01), out1 = frame(_mm_movehl_ps(pairs01, pairs01));
+            const __m128 out2 = frame(pairs23), out3 = frame(_mm_movehl_ps(pairs23, pairs23));
+            const __m128 out01 = _mm_movelh_ps(out0, out1), out23 = _mm_movelh_ps(out2, out3);
+            _mm_storeu_ps(left + i, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(right + i, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const F4 in = simd::pair(left[i], right[i]);
             state = settle(state + c * (in - state));
@@ -34,7 +54,10 @@ public:
         stateR = simd::lane1(state);
     }
 
-    bool silent() const noexcept { return stateL == 0.0f && stateR == 0.0f; }
+    bool silent() const noexcept
+    {
+        return stateL == 0.0f && stateR == 0.0f;
+    }
     bool denormalFree() const noexcept
     {
         auto clean = [](float x) { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); };

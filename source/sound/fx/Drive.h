@@ -23,6 +23,14 @@ public:
         // four frames side by side: the same operations as the scalar curve, the same results
         int i = 0;
         const simd::F4 g4(g), norm4(norm);
+        if (norm == 1.0f) // drive at 0: dividing by one changes nothing
+        {
+            for (; i + 4 <= n; i += 4)
+            {
+                softClip(g4 * simd::F4::load(left + i)).store(left + i);
+                softClip(g4 * simd::F4::load(right + i)).store(right + i);
+            }
+        }
         for (; i + 4 <= n; i += 4)
         {
             (softClip(g4 * simd::F4::load(left + i)) / norm4).store(left + i);

@@ -13,13 +13,15 @@
 // The other synthesisers are found on the usual LV2 path (Debian's
 // calf-plugins and synthv1-lv2); a missing one is reported and skipped.
 
+#include "../plugin/BenchNotes.h"
+#include "../plugin/ThreadSeconds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,41 +38,14 @@ constexpr int kBlock = 256;
 constexpr const char* kMonosynthUri = "http://calf.sourceforge.net/plugins/Monosynth";
 constexpr const char* kPolysynthUri = "http://synthv1.sourceforge.net/lv2";
 
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // The MIDI a block carries, given the block's first sample.
 using NotesForBlock = std::function<void(juce::MidiBuffer&, std::int64_t start, int n)>;
 
-// A sixteenth-note line at 120 bpm (6,000 samples a step), each note held for
-// half its step, walking a short figure; accents on the beat.
-void lineNotes(juce::MidiBuffer& midi, std::int64_t start, int n)
-{
-    constexpr std::int64_t kHalfStep = 3000;
-    constexpr int kFigure[] = { 36, 48, 39, 36, 43, 41, 48, 46 };
-    for (std::int64_t half = (start + kHalfStep - 1) / kHalfStep; half * kHalfStep < start + n; ++half)
-    {
-        const std::int64_t step = half / 2;
-        const int note = kFigure[step % 8];
-        const int at = static_cast<int>(half * kHalfStep - start);
-        if (half % 2 == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(step % 4 == 0 ? 120 : 90)), at);
-        else
-            midi.addEvent(juce::MidiMessage::noteOff(1, note), at);
-    }
-}
-
-// Eight notes struck together at the start and held.
+// The chord struck at the start and held.
 void heldChordNotes(juce::MidiBuffer& midi, std::int64_t start, int)
 {
-    constexpr int kChord[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
     if (start == 0)
-        for (int note : kChord)
-            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+        vlkbench::addEightNoteChord(midi);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& lv2, const juce::String& uri)
@@ -124,7 +99,7 @@ struct Driven
     double render(double seconds)
     {
         const auto blocks = static_cast<std::int64_t>(seconds * kRate / kBlock);
-        const double t0 = threadSeconds();
+        const double t0 = vlkbench::threadSeconds();
         for (std::int64_t b = 0; b < blocks; ++b)
         {
             buffer.clear();
@@ -133,7 +108,7 @@ struct Driven
             plugin.processBlock(buffer, midi);
             at += kBlock;
         }
-        return threadSeconds() - t0;
+        return vlkbench::threadSeconds() - t0;
     }
 };
 
@@ -165,6 +140,27 @@ void printRow(const char* caseName, const char* who, double x)
     std::printf("%-12s %-34s %10.1f x real time\n", caseName, who, x);
 }
 
+// One case: Velkor, set up by `setUp`, and then the synthesiser at `uri` (when
+// it is installed) play the same notes. False when Velkor could not be set up.
+bool compare(juce::LV2PluginFormat& lv2, juce::AudioPluginInstance& velkor, double seconds, const char* caseName,
+             const std::function<bool()>& setUp, const char* ours, const NotesForBlock& notes, const char* uri,
+             const char* theirs, const char* debianPackage)
+{
+    const bool set = setUp();
+    settle(velkor);
+    const double oursX = timesRealTime(velkor, notes, seconds);
+    printRow(caseName, ours, oursX);
+    if (auto other = load(lv2, uri))
+    {
+        const double theirsX = timesRealTime(*other, notes, seconds);
+        printRow(caseName, theirs, theirsX);
+        std::printf("%-12s Velkor / %s: %.2f\n", caseName, theirs, oursX / theirsX);
+    }
+    else
+        std::printf("%-12s %s not found (Debian: %s)\n", caseName, theirs, debianPackage);
+    return set;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,42 +185,18 @@ int main(int argc, char** argv)
     }
 
     std::printf("48 kHz, %d-sample blocks, best of 5 rounds of %.1f s, thread CPU time\n", kBlock, seconds);
-    int status = 0;
-
-    // acid line
-    {
-        bool set = setParameter(*velkor, "playTarget", 1.0f, 0.0f, 3.0f);
-        for (const char* id : { "echoMix", "revMix", "drive", "acidEcho", "acidRev" })
-            set = setParameter(*velkor, id, 0.0f, 0.0f, 1.0f) && set;
-        settle(*velkor);
-        const double ours = timesRealTime(*velkor, lineNotes, seconds);
-        printRow("acid line", "Velkor (acid from keys, sends at 0)", ours);
-        status |= set ? 0 : 1;
-        if (auto mono = load(lv2, kMonosynthUri))
-        {
-            const double theirs = timesRealTime(*mono, lineNotes, seconds);
-            printRow("acid line", "Calf Monosynth", theirs);
-            std::printf("%-12s Velkor / Calf Monosynth: %.2f\n", "acid line", ours / theirs);
-        }
-        else
-            std::printf("%-12s Calf Monosynth not found (Debian: calf-plugins)\n", "acid line");
-    }
-
-    // eight held
-    {
-        const bool set = setParameter(*velkor, "playTarget", 3.0f, 0.0f, 3.0f);
-        settle(*velkor);
-        const double ours = timesRealTime(*velkor, heldChordNotes, seconds);
-        printRow("eight held", "Velkor (lead from keys)", ours);
-        status |= set ? 0 : 1;
-        if (auto poly = load(lv2, kPolysynthUri))
-        {
-            const double theirs = timesRealTime(*poly, heldChordNotes, seconds);
-            printRow("eight held", "synthv1", theirs);
-            std::printf("%-12s Velkor / synthv1: %.2f\n", "eight held", ours / theirs);
-        }
-        else
-            std::printf("%-12s synthv1 not found (Debian: synthv1-lv2)\n", "eight held");
-    }
-    return status;
+    const bool acidSet = compare(
+        lv2, *velkor, seconds, "acid line",
+        [&] {
+            bool set = setParameter(*velkor, "playTarget", 1.0f, 0.0f, 3.0f);
+            for (const char* id : { "echoMix", "revMix", "drive", "acidEcho", "acidRev" })
+                set = setParameter(*velkor, id, 0.0f, 0.0f, 1.0f) && set;
+            return set;
+        },
+        "Velkor (acid from keys, sends at 0)", vlkbench::addLineEvents, kMonosynthUri, "Calf Monosynth",
+        "calf-plugins");
+    const bool leadSet = compare(
+        lv2, *velkor, seconds, "eight held", [&] { return setParameter(*velkor, "playTarget", 3.0f, 0.0f, 3.0f); },
+        "Velkor (lead from keys)", heldChordNotes, kPolysynthUri, "synthv1", "synthv1-lv2");
+    return acidSet && leadSet ? 0 : 1;
 }

@@ -2,12 +2,15 @@
 // drives it: fixed blocks, MIDI in the block, a play head when it plays.
 //
 // Each iteration renders one second of audio at 48 kHz inside a function whose
-// name holds "measured", so callgrind can count it alone:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*' \
+// name holds "measured", so callgrind can count it alone (bench/count_units.sh
+// does, unit by unit):
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*'
 //       build/bench/velkor_bench_plugin --benchmark_filter=acidFromKeys --benchmark_min_time=0.01
 // x_realtime is seconds of audio rendered per second of CPU time.
 
+#include "BenchNotes.h"
 #include "SteadyPlayHead.h"
+#include "ThreadSeconds.h"
 #include "plugin/VlkProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -78,30 +80,11 @@ struct HostedProcessor
     }
 };
 
-// A sixteenth-note line at 120 bpm (6,000 samples a step), each note held for
-// half its step, walking a short figure.
-void addLineEvents(juce::MidiBuffer& midi, std::int64_t start, int n)
-{
-    constexpr std::int64_t kHalfStep = 3000;
-    constexpr int kFigure[] = { 36, 48, 39, 36, 43, 41, 48, 46 };
-    // every half step in the block: a note starts on even ones and ends on odd ones
-    for (std::int64_t half = (start + kHalfStep - 1) / kHalfStep; half * kHalfStep < start + n; ++half)
-    {
-        const std::int64_t step = half / 2;
-        const int note = kFigure[step % 8];
-        const int at = static_cast<int>(half * kHalfStep - start);
-        if (half % 2 == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(step % 4 == 0 ? 120 : 90)), at);
-        else
-            midi.addEvent(juce::MidiMessage::noteOff(1, note), at);
-    }
-}
-
 __attribute__((noinline)) void measuredSecondOfLine(HostedProcessor& host)
 {
     for (int done = 0; done < kSecond; done += host.block)
     {
-        addLineEvents(host.midi, host.head.samples, host.block);
+        vlkbench::addLineEvents(host.midi, host.head.samples, host.block);
         host.runBlock();
     }
 }
@@ -136,22 +119,11 @@ void acidFromKeysEffectsOff(benchmark::State& state)
 void eightHeldLeadVoices(benchmark::State& state)
 {
     HostedProcessor host(256, { { "playTarget", 3.0f } });
-    constexpr int kChord[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
-    for (int note : kChord)
-        host.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    vlkbench::addEightNoteChord(host.midi);
     host.runBlock();
     for (auto _ : state)
         measuredSecondHeld(host);
     reportRealtime(state);
-}
-
-// CPU time of this thread: the time other processes take from it while a
-// block runs does not count against the block.
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The first factory program playing in 64-sample blocks: the 50th and 99th
@@ -183,9 +155,9 @@ void playingAt64SampleBlocks(benchmark::State& state)
                 host.runBlock();
             for (int b = 0; b < kBlocks; ++b)
             {
-                const double t0 = threadSeconds();
+                const double t0 = vlkbench::threadSeconds();
                 host.runBlock();
-                const double took = threadSeconds() - t0;
+                const double took = vlkbench::threadSeconds() - t0;
                 leastSeconds[static_cast<size_t>(b)] = std::min(leastSeconds[static_cast<size_t>(b)], took);
                 rawSeconds.push_back(took);
                 renderedSeconds += took;

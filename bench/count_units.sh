@@ -33,7 +33,7 @@ fi
 # whose pattern its name matches.
 callgrind_annotate --inclusive=no --threshold=100 "$out" 2>/dev/null | awk -v name="$case_name" '
     BEGIN {
-        n = split("drums|DrumVoice::;lead|LeadSynth::|LeadVoice::|renderSound<|Lanes::|Lanes<|controlsAt<|aimControls<|renderLeadLanes;acid|AcidVoice::;" \
+        n = split("drums|DrumVoice::;lead|LeadSynth::|LeadVoice::|renderSound<|Lanes::|Lanes<|controlsAt<|aimControls<|renderLeadLanes;acid|AcidVoice::|AcidFrame::;" \
                   "bass|BassVoice::|BassFrame::|renderAny<|renderBass;tape echo|TapeEcho::;reverb|Reverb::;stutter|Stutter::;" \
                   "mix bus and its other effects|MixBus::|vlk::fx::", rows, ";")
         for (i = 1; i <= n; ++i) {

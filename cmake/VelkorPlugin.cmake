@@ -89,6 +89,19 @@ if(TARGET Velkor_LV2)
         VERBATIM)
 endif()
 
+# A program of our own that loads plug-ins through JUCE's hosting (the host
+# test, the hosted comparison benchmark): VST3 and LV2, nothing else.
+set(VELKOR_JUCE_HOST_DEFINITIONS
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
+
 # Definitions every translation unit of the plug-in and of the code that links
 # it (tests, tools) must agree on.
 set(VELKOR_JUCE_DEFINITIONS

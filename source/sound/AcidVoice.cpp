@@ -61,18 +61,23 @@ struct AcidRunConstants
 namespace
 {
 
+// x held to [-3, 3] by min and max; a NaN passes through (as the instructions
+// take it: x where x is NaN; x goes in as four copies, since putting it in
+// lane 0 alone would take a trip through an integer register).
+inline float clampToThree(float x) noexcept
+{
+#if VLK_SIMD_SSE2
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set1_ps(x))));
+#else
+    return std::min(std::max(x, -3.0f), 3.0f);
+#endif
+}
+
 // softClip with its limits taken by min and max instead of branches: the same
 // curve (at +-3 it is exactly +-1), and a NaN passes through.
 inline float fastSoftClip(float x) noexcept
 {
-#if VLK_SIMD_SSE2
-    // as the instructions take them: x where x is NaN
-    // (x goes in as four copies: putting it in lane 0 alone would take a trip
-    // through an integer register)
-    x = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set1_ps(x))));
-#else
-    x = std::min(std::max(x, -3.0f), 3.0f);
-#endif
+    x = clampToThree(x);
     const float x2 = x * x;
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
@@ -84,9 +89,11 @@ struct AcidFrame
     float freq, target, gate, phase, s1, s2, s3, s4, hpState, hold;
     EnvRun filterEnv, ampEnv;
     float sampleRate;
-    AcidVoice::CutRamp ramp;
+    // (the voice's own: the call that starts a ramp reaches nothing else of the
+    // frame, so the frame's states can stay in registers)
+    AcidVoice::CutRamp& ramp;
 
-    AcidFrame(const AcidVoice& v, const AcidRunConstants& c) noexcept
+    AcidFrame(AcidVoice& v, const AcidRunConstants& c) noexcept
         : freq(v.freq), target(v.target), gate(v.gate), phase(v.phase), s1(v.s1), s2(v.s2), s3(v.s3), s4(v.s4),
           hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate),
           ramp(v.cutRamp)
@@ -112,7 +119,6 @@ struct AcidFrame
         v.s4 = s4;
         v.hpState = hpState;
         v.hold = hold;
-        v.cutRamp = ramp;
         filterEnv.store(v.filterEnv);
         ampEnv.store(v.ampEnv);
     }
@@ -130,33 +136,17 @@ struct AcidFrame
         return fc;
     }
 
-    // The filter gain for this sample's envelope value e1, the fast way: in
-    // full at the start of a ramp, along the ramp within it.
-    [[gnu::always_inline]] float rampedGain(float e1, const AcidRunConstants& c) noexcept
-    {
-        if (ramp.left > 0)
-        {
-            --ramp.left;
-            ramp.gain *= ramp.ratio;
-            ramp.ratio *= ramp.step;
-        }
-        else
-        {
-            startRamp(e1, c);
-        }
-        return static_cast<float>(ramp.gain);
-    }
-
     // The gain at e1 (held in the ramp's gain) and the ramp from it. A ramp
     // is drawn only where the cut-off is a smooth curve to its end: while the
     // envelope decays or rests, and not across either limit of the cut-off.
     // Elsewhere (the attack, or a ramp that would cross a limit) the next
     // sample starts again.
-    [[gnu::noinline]] void startRamp(float e1, const AcidRunConstants& c) noexcept
+    [[gnu::noinline]] static void startCutRamp(AcidVoice::CutRamp& ramp, int envStage, float envFactor, float e1,
+                                             const AcidRunConstants& c, float sampleRate) noexcept
     {
         constexpr int kHalf = AcidVoice::kCutRamp / 2;
         const auto limited = [&](float fc) { return fc >= c.cutCeiling || fc <= 25.0f; };
-        const bool resting = filterEnv.stage == 0;
+        const bool resting = envStage == 0;
         float gain;
         bool startLimited;
         // the last ramp's end is this one's start, unless the envelope has come
@@ -176,7 +166,7 @@ struct AcidFrame
         ramp.gain = gain;
         ramp.ratio = ramp.step = 1.0;
         ramp.left = 0;
-        if (filterEnv.stage == 1)
+        if (envStage == 1)
             return;
         ramp.left = AcidVoice::kCutRamp - 1;
         ramp.endAtRest = resting;
@@ -191,7 +181,7 @@ struct AcidFrame
         // the envelope's fall over half the ramp and over all of it (where it
         // ends on the way, the cut-off moves by at most a few
         // hundred-thousandths of an octave less than the ramp does)
-        float fallHalf = filterEnv.factor;
+        float fallHalf = envFactor;
         for (int n = 1; n < kHalf; n *= 2)
             fallHalf *= fallHalf;
         const float fcMid = cutoffFor<FastMaths>(e1 * fallHalf, c, sampleRate);
@@ -219,12 +209,68 @@ struct AcidFrame
             double first = rise1; // exp(b kHalf + c kHalf^2), to exp(b + c kHalf)
             for (int n = 1; n < kHalf; n *= 2)
                 first = std::sqrt(first);
+            // divided by exp(c (kHalf - 1)), its powers multiplied up rather
+            // than divided out one after another: the next sample waits for it
             const double halfStep = std::sqrt(step); // exp(c)
-            for (int n = 1; n < kHalf; ++n)
-                first /= halfStep;
+            double fall = halfStep;
+            for (int n = 1; n < kHalf - 1; ++n)
+                fall *= halfStep;
+            first /= fall;
             ramp.ratio = first;
             ramp.step = step;
         }
+    }
+
+    // The filter gain for this sample's envelope value e1, the fast way: in
+    // full at the start of a ramp, along the ramp within it.
+    [[gnu::always_inline]] float rampedGain(float e1, const AcidRunConstants& c) noexcept
+    {
+        if (ramp.left > 0)
+        {
+            --ramp.left;
+            ramp.gain *= ramp.ratio;
+            ramp.ratio *= ramp.step;
+        }
+        else
+        {
+            startCutRamp(ramp, filterEnv.stage, filterEnv.factor, e1, c, sampleRate);
+        }
+        return static_cast<float>(ramp.gain);
+    }
+
+    // The ladder's sample written so that the next sample waits on as little
+    // as possible. Played stage by stage, each sample waits on both soft clips
+    // and then on all four stages in turn. Here every stage's new value is
+    // written out as what its old states give plus G^k times the input's step
+    // (u - s1), so s4 waits on the input through a multiply and two adds, and
+    // each soft clip x (27 + x^2) / (27 + 9 x^2) is written as
+    // x/9 + (24 x/9) / (3 + x^2) with its scale folded into the numerators,
+    // which are ready before the denominator is. The same sums, rounded apart.
+    // Each stage's increments are summed before they reach the stage: added
+    // to it one by one, the smallest would be rounded away on every sample in
+    // a dark filter, and their loss would build up instead of averaging out.
+    [[gnu::always_inline]] void ladderFast(float osc, float G, const AcidRunConstants& c) noexcept
+    {
+        const float G2 = G * G, G3 = G2 * G, G4 = G2 * G2;
+        const float e1 = s1 - s2, e2 = s2 - s3, e3 = s3 - s4;
+        const float moves2 = G * e1;
+        const float moves3 = G * e2 + G2 * e1;
+        const float moves4 = G * e3 + G2 * e2 + G3 * e1 - G4 * s1;
+
+        // the resonance: 1.2 fb
+        const float x = clampToThree(c.k * s4);
+        // |osc| <= 1 and |fb| <= 1, so the input's clip never reaches its
+        // limits at +-3 and needs no clamp
+        const float v = 1.2f * osc - x * (1.2f / 9.0f) - (x * (1.2f * 24.0f / 9.0f)) / (3.0f + x * x);
+
+        // the input u and the last stage's share of it
+        const float denominator = 3.0f + v * v;
+        const float u = v * (1.0f / 9.0f) + (v * (24.0f / 9.0f)) / denominator;
+        const float step = u - s1;
+        s4 += (moves4 + v * (G4 * (1.0f / 9.0f))) + (v * (G4 * (24.0f / 9.0f))) / denominator;
+        s3 += moves3 + G3 * step;
+        s2 += moves2 + G2 * step;
+        s1 += G * step;
     }
 
     template <typename M, bool gateOpen, bool drives>
@@ -278,12 +324,19 @@ struct AcidFrame
         };
 
         // four one-pole stages with saturated resonance feedback
-        const float fb = clip(c.k * s4);
-        const float u = clip(1.2f * (osc - fb));
-        s1 += G * (u - s1);
-        s2 += G * (s1 - s2);
-        s3 += G * (s2 - s3);
-        s4 += G * (s3 - s4);
+        if constexpr (M::kFast)
+        {
+            ladderFast(osc, G, c);
+        }
+        else
+        {
+            const float fb = clip(c.k * s4);
+            const float u = clip(1.2f * (osc - fb));
+            s1 += G * (u - s1);
+            s2 += G * (s1 - s2);
+            s3 += G * (s2 - s3);
+            s4 += G * (s3 - s4);
+        }
         float y = s4 * c.makeup;
 
         hpState += c.hpCoef * (y - hpState);
@@ -319,8 +372,10 @@ struct AcidFrame
 
     // Up to n samples into out; stops after the sample that falls silent.
     // Returns the samples written.
+    // (built into each caller, where the frame is a local nothing else can
+    // reach: its states then live in registers through the run)
     template <typename M>
-    int run(const AcidRunConstants& c, float* out, int n) noexcept
+    [[gnu::always_inline]] int run(const AcidRunConstants& c, float* out, int n) noexcept
     {
         if (gate != 0.0f)
             return c.drives ? runAs<M, true, true>(c, out, n) : runAs<M, true, false>(c, out, n);
@@ -328,7 +383,7 @@ struct AcidFrame
     }
 
     template <typename M, bool gateOpen, bool drives>
-    int runAs(const AcidRunConstants& c, float* __restrict out, int n) noexcept
+    [[gnu::always_inline]] int runAs(const AcidRunConstants& c, float* __restrict out, int n) noexcept
     {
         // (out shares no memory with the frame: its states can stay in registers)
         for (int i = 0; i < n; ++i)

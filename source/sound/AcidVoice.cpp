@@ -3,6 +3,7 @@
 #include "sound/VoiceFault.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vlk
@@ -81,6 +82,34 @@ inline float fastSoftClip(float x) noexcept
     const float x2 = x * x;
     return x * (27.0f + x2) / (27.0f + 9.0f * x2);
 }
+
+// (1 + d)^a as its binomial series to d^6. For |d| < kSmallBend it is within
+// a few units in the last place of a double; the terms are summed as a tree
+// so that they do not wait on each other.
+using PowerSeries = std::array<double, 7>;
+
+constexpr PowerSeries binomialSeries(double a) noexcept
+{
+    PowerSeries k {};
+    k[0] = 1.0;
+    for (int n = 1; n < 7; ++n)
+        k[static_cast<std::size_t>(n)] = k[static_cast<std::size_t>(n - 1)] * (a - (n - 1)) / n;
+    return k;
+}
+
+constexpr double kSmallBend = 1.0 / 64.0;
+
+inline double powerNearOne(const PowerSeries& k, double d) noexcept
+{
+    const double d2 = d * d, d4 = d2 * d2;
+    return ((k[0] + k[1] * d) + d2 * (k[2] + k[3] * d)) + d4 * ((k[4] + k[5] * d) + d2 * k[6]);
+}
+
+// The cut-off ramp's powers of rise2 / rise1 = exp(2c kHalf^2): exp(2c) and
+// exp(-c (kHalf - 1)).
+constexpr double kRampHalf = AcidVoice::kCutRamp / 2;
+constexpr PowerSeries kStepSeries = binomialSeries(1.0 / (kRampHalf * kRampHalf));
+constexpr PowerSeries kFallSeries = binomialSeries(-(kRampHalf - 1.0) / (2.0 * kRampHalf * kRampHalf));
 
 // The voice's changing state held in locals for a run; one call of next() is
 // one sample of the formulas.
@@ -203,19 +232,32 @@ struct AcidFrame
             // ratio from sample n to n + 1 is exp(b + c (2n + 1)), so it starts
             // at exp(b + c) and changes by exp(2c) a sample
             const double rise1 = static_cast<double>(mid) / gain, rise2 = static_cast<double>(end) / mid;
-            double step = rise2 / rise1; // exp(2c kHalf^2)
-            for (int n = 1; n < kHalf * kHalf; n *= 2)
-                step = std::sqrt(step);
             double first = rise1; // exp(b kHalf + c kHalf^2), to exp(b + c kHalf)
             for (int n = 1; n < kHalf; n *= 2)
                 first = std::sqrt(first);
-            // divided by exp(c (kHalf - 1)), its powers multiplied up rather
-            // than divided out one after another: the next sample waits for it
-            const double halfStep = std::sqrt(step); // exp(c)
-            double fall = halfStep;
-            for (int n = 1; n < kHalf - 1; ++n)
-                fall *= halfStep;
-            first /= fall;
+            // rise2 / rise1 = exp(2c kHalf^2) = 1 + bend; step = exp(2c) and the
+            // first ratio is divided by exp(c (kHalf - 1)): both powers of it
+            const double bend = (rise2 - rise1) / rise1;
+            double step;
+            if (std::fabs(bend) < kSmallBend)
+            {
+                // the usual case, a cut-off that bends a little over a ramp:
+                // a short sum, where the roots would be one long wait for the
+                // next sample
+                step = powerNearOne(kStepSeries, bend);
+                first *= powerNearOne(kFallSeries, bend);
+            }
+            else
+            {
+                step = rise2 / rise1;
+                for (int n = 1; n < kHalf * kHalf; n *= 2)
+                    step = std::sqrt(step);
+                const double halfStep = std::sqrt(step); // exp(c)
+                double fall = halfStep;
+                for (int n = 1; n < kHalf - 1; ++n)
+                    fall *= halfStep;
+                first /= fall;
+            }
             ramp.ratio = first;
             ramp.step = step;
         }

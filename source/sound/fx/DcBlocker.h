@@ -16,19 +16,71 @@ public:
     }
     void reset() noexcept { stateL = stateR = 0.0f; }
 
+    // Settling the state only changes it where it has fallen below the
+    // silence floor without reaching zero, which a dying tail does once. So
+    // each chunk first runs without the settle, whose test would otherwise
+    // lengthen the wait from one frame to the next, and runs again with it
+    // only where that happened: the same frames either way.
     void process(float* left, float* right, int n) noexcept
+    {
+        alignas(16) float inL[kChunk], inR[kChunk];
+        for (int start = 0; start < n; start += kChunk)
+        {
+            const int count = std::min(kChunk, n - start);
+            float* l = left + start;
+            float* r = right + start;
+            std::copy(l, l + count, inL);
+            std::copy(r, r + count, inR);
+            const float fromL = stateL, fromR = stateR;
+            if (! run<false>(l, r, count))
+            {
+                stateL = fromL;
+                stateR = fromR;
+                std::copy(inL, inL + count, l);
+                std::copy(inR, inR + count, r);
+                run<true>(l, r, count);
+            }
+        }
+    }
+
+    bool silent() const noexcept
+    {
+        return stateL == 0.0f && stateR == 0.0f;
+    }
+    bool denormalFree() const noexcept
+    {
+        auto clean = [](float x) { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); };
+        return clean(stateL) && clean(stateR);
+    }
+
+private:
+    static constexpr int kChunk = 64;
+
+    // One chunk of frames. Without the settle: false where a state fell below
+    // the floor without reaching zero, and the chunk's frames are then not
+    // the settled ones.
+    template <bool settles>
+    bool run(float* left, float* right, int n) noexcept
     {
         // the two sides side by side in two lanes
         using simd::F4;
-        const F4 c(coef);
+        const F4 c(coef), zero(0.0f), floor(kSilenceFloor);
         F4 state = simd::pair(stateL, stateR);
+        simd::M4 unsettled = zero != zero;
+        const auto next = [&](F4 in) {
+            state = state + c * (in - state);
+            if constexpr (settles)
+                state = settle(state);
+            else
+                unsettled = unsettled | ((simd::abs(state) < floor) & (state != zero));
+        };
         int i = 0;
 #if VLK_SIMD_SSE2
         // four frames a loop, each frame's pair in the two low lanes (the high
         // lanes carry copies nobody reads): the same sums as one at a time
         const auto frame = [&](__m128 pairIn) {
             const F4 in(pairIn);
-            state = settle(state + c * (in - state));
+            next(in);
             return (in - state).v;
         };
         for (; i + 4 <= n; i += 4)
@@ -45,26 +97,17 @@ public:
         for (; i < n; ++i)
         {
             const F4 in = simd::pair(left[i], right[i]);
-            state = settle(state + c * (in - state));
+            next(in);
             const F4 out = in - state;
             left[i] = simd::lane0(out);
             right[i] = simd::lane1(out);
         }
         stateL = simd::lane0(state);
         stateR = simd::lane1(state);
+        // (only the two low lanes are frames)
+        return (simd::bits(unsettled) & 3) == 0;
     }
 
-    bool silent() const noexcept
-    {
-        return stateL == 0.0f && stateR == 0.0f;
-    }
-    bool denormalFree() const noexcept
-    {
-        auto clean = [](float x) { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); };
-        return clean(stateL) && clean(stateR);
-    }
-
-private:
     float coef = 0.0f, stateL = 0.0f, stateR = 0.0f;
 };
 

@@ -105,9 +105,11 @@ inline double powerNearOne(const PowerSeries& k, double d) noexcept
     return ((k[0] + k[1] * d) + d2 * (k[2] + k[3] * d)) + d4 * ((k[4] + k[5] * d) + d2 * k[6]);
 }
 
-// The cut-off ramp's powers of rise2 / rise1 = exp(2c kHalf^2): exp(2c) and
+// The cut-off ramp's powers: of its rise over half the ramp,
+// rise1^(1 / kHalf); of rise2 / rise1 = exp(2c kHalf^2), exp(2c) and
 // exp(-c (kHalf - 1)).
 constexpr double kRampHalf = AcidVoice::kCutRamp / 2;
+constexpr PowerSeries kSlopeSeries = binomialSeries(1.0 / kRampHalf);
 constexpr PowerSeries kStepSeries = binomialSeries(1.0 / (kRampHalf * kRampHalf));
 constexpr PowerSeries kFallSeries = binomialSeries(-(kRampHalf - 1.0) / (2.0 * kRampHalf * kRampHalf));
 
@@ -232,9 +234,19 @@ struct AcidFrame
             // ratio from sample n to n + 1 is exp(b + c (2n + 1)), so it starts
             // at exp(b + c) and changes by exp(2c) a sample
             const double rise1 = static_cast<double>(mid) / gain, rise2 = static_cast<double>(end) / mid;
-            double first = rise1; // exp(b kHalf + c kHalf^2), to exp(b + c kHalf)
-            for (int n = 1; n < kHalf; n *= 2)
-                first = std::sqrt(first);
+            // exp(b kHalf + c kHalf^2), to exp(b + c kHalf): rise1^(1 / kHalf)
+            // (a short sum as below where rise1 is near one)
+            const double slope = (static_cast<double>(mid) - gain) / gain;
+            double first = rise1;
+            if (std::fabs(slope) < kSmallBend)
+            {
+                first = powerNearOne(kSlopeSeries, slope);
+            }
+            else
+            {
+                for (int n = 1; n < kHalf; n *= 2)
+                    first = std::sqrt(first);
+            }
             // rise2 / rise1 = exp(2c kHalf^2) = 1 + bend; step = exp(2c) and the
             // first ratio is divided by exp(c (kHalf - 1)): both powers of it
             const double bend = (rise2 - rise1) / rise1;

@@ -117,7 +117,7 @@ constexpr PowerSeries kFallSeries = binomialSeries(-(kRampHalf - 1.0) / (2.0 * k
 // one sample of the formulas.
 struct AcidFrame
 {
-    float freq, target, gate, phase, s1, s2, s3, s4, hpState, hold;
+    float freq, target, gate, phase, s1, s2, s3, s4, feed, k, hpState, hold;
     EnvRun filterEnv, ampEnv;
     float sampleRate;
     // (the voice's own: the call that starts a ramp reaches nothing else of the
@@ -126,7 +126,7 @@ struct AcidFrame
 
     AcidFrame(AcidVoice& v, const AcidRunConstants& c) noexcept
         : freq(v.freq), target(v.target), gate(v.gate), phase(v.phase), s1(v.s1), s2(v.s2), s3(v.s3), s4(v.s4),
-          hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate),
+          feed(v.feedK == c.k && v.feedS4 == v.s4 ? v.feed : c.k * v.s4), k(c.k), hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate),
           ramp(v.cutRamp)
     {
         if (ramp.cutBase != c.cutBase || ramp.envDepth != c.envDepth || ramp.accentDepth != c.accentDepth
@@ -148,6 +148,9 @@ struct AcidFrame
         v.s2 = s2;
         v.s3 = s3;
         v.s4 = s4;
+        v.feed = feed;
+        v.feedK = k;
+        v.feedS4 = s4;
         v.hpState = hpState;
         v.hold = hold;
         filterEnv.store(v.filterEnv);
@@ -312,7 +315,7 @@ struct AcidFrame
         const float moves4 = G * e3 + G2 * e2 + G3 * e1 - G4 * s1;
 
         // the resonance: 1.2 fb
-        const float x = clampToThree(c.k * s4);
+        const float x = clampToThree(feed);
         // |osc| <= 1 and |fb| <= 1, so the input's clip never reaches its
         // limits at +-3 and needs no clamp
         const float v = 1.2f * osc - x * (1.2f / 9.0f) - (x * (1.2f * 24.0f / 9.0f)) / (3.0f + x * x);
@@ -321,7 +324,11 @@ struct AcidFrame
         const float denominator = 3.0f + v * v;
         const float u = v * (1.0f / 9.0f) + (v * (24.0f / 9.0f)) / denominator;
         const float step = u - s1;
-        s4 += (moves4 + v * (G4 * (1.0f / 9.0f))) + (v * (G4 * (24.0f / 9.0f))) / denominator;
+        const float moves4Fed = moves4 + v * (G4 * (1.0f / 9.0f));
+        // the next sample's k s4, worked out beside s4 from the same parts
+        // rather than after it: its wait on the input is one add
+        feed = (c.k * s4 + c.k * moves4Fed) + (v * (c.k * G4 * (24.0f / 9.0f))) / denominator;
+        s4 += moves4Fed + (v * (G4 * (24.0f / 9.0f))) / denominator;
         s3 += moves3 + G3 * step;
         s2 += moves2 + G2 * step;
         s1 += G * step;
@@ -390,6 +397,7 @@ struct AcidFrame
             s2 += G * (s1 - s2);
             s3 += G * (s2 - s3);
             s4 += G * (s3 - s4);
+            feed = c.k * s4;
         }
         float y = s4 * c.makeup;
 

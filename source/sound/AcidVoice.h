@@ -21,6 +21,10 @@ struct AcidVoice
     float phase = 0.0f;
     Env filterEnv, ampEnv;
     float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    // The resonance's input k s4 as the fast path carries it from sample to
+    // sample, with the k and s4 it belongs to; worked out afresh when either
+    // differs.
+    float feed = 0.0f, feedK = 0.0f, feedS4 = 0.0f;
     float hpState = 0.0f, hpCoef = 0.0f;
     bool sliding = false;
     float hold = 0.0f;

@@ -3,6 +3,8 @@
 
 #include "sound/Primitives.h"
 
+#include <cstring>
+
 namespace vlk::fx
 {
 
@@ -29,8 +31,17 @@ public:
             const int count = std::min(kChunk, n - start);
             float* l = left + start;
             float* r = right + start;
-            std::copy(l, l + count, inL);
-            std::copy(r, r + count, inR);
+            if (count == kChunk)
+            {
+                // (a whole chunk: a copy of fixed size, which needs no call)
+                std::memcpy(inL, l, sizeof inL);
+                std::memcpy(inR, r, sizeof inR);
+            }
+            else
+            {
+                std::copy(l, l + count, inL);
+                std::copy(r, r + count, inR);
+            }
             const float fromL = stateL, fromR = stateR;
             if (! run<false>(l, r, count))
             {

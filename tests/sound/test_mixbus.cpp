@@ -2,6 +2,7 @@
 // build and drop.
 
 #include "sound/MixBus.h"
+#include "sound/fx/DcBlocker.h"
 #include "sound/fx/Limiter.h"
 #include "sound/fx/TapeEcho.h"
 #include "SoundSupport.h"
@@ -719,5 +720,44 @@ TEST(Limiter, EveryRunLengthGivesThePlainPerSampleLimiterToTheBit)
             EXPECT_TRUE(steadyBelowOne) << "the gain should come to rest just below one";
             EXPECT_TRUE(l == wantL && r == wantR) << "master " << master << ", runs of " << run;
         }
+    }
+}
+
+TEST(DcBlocker, EveryRunLengthGivesThePlainPerFrameBlockerToTheBit)
+{
+    // A sound with a DC offset, then silence for as long as the state takes
+    // to die below the silence floor, where it is settled to zero: that one
+    // frame falls somewhere inside a chunk.
+    constexpr float kRate = 48000.0f;
+    constexpr int kSound = 3000, kFrames = kSound + 30000;
+    std::vector<float> inL(kFrames, 0.0f), inR(kFrames, 0.0f);
+    for (int i = 0; i < kSound; ++i)
+    {
+        inL[static_cast<std::size_t>(i)] = 0.4f + 0.5f * static_cast<float>(std::sin(0.02 * i));
+        inR[static_cast<std::size_t>(i)] = -0.3f + 0.6f * static_cast<float>(std::cos(0.031 * i));
+    }
+    const float coef = vlk::OnePoleCoef {}.get(15.0f, kRate);
+    std::vector<float> wantL(inL), wantR(inR);
+    float stateL = 0.0f, stateR = 0.0f;
+    int settledAt = -1;
+    for (std::size_t i = 0; i < wantL.size(); ++i)
+    {
+        stateL = vlk::settle(stateL + coef * (wantL[i] - stateL));
+        stateR = vlk::settle(stateR + coef * (wantR[i] - stateR));
+        wantL[i] -= stateL;
+        wantR[i] -= stateR;
+        if (settledAt < 0 && stateL == 0.0f && stateR == 0.0f && i >= kSound)
+            settledAt = static_cast<int>(i);
+    }
+    ASSERT_GT(settledAt, kSound) << "the tail should die inside the fixture";
+    for (int run : { 1, 5, 64, 100, 4096 })
+    {
+        vlk::fx::DcBlocker dc;
+        dc.prepare(kRate);
+        std::vector<float> l(inL), r(inR);
+        for (int at = 0; at < kFrames; at += run)
+            dc.process(l.data() + at, r.data() + at, std::min(run, kFrames - at));
+        EXPECT_TRUE(l == wantL && r == wantR) << "runs of " << run;
+        EXPECT_TRUE(dc.silent()) << "runs of " << run;
     }
 }

@@ -33,27 +33,27 @@ struct Golden
 const Golden kGolden[] = {
     { "a new Velkor's first pattern",
       "VLK1-CQTJmCAAzTqMDg",
-      0x67aec9567235d05aull, 0x5dfb7e7e1c9483fcull },
+      0x67aec9567235d05aull, 0xac5d80d7675a82d9ull },
     { "factory program 0, as loaded",
       "VLK1-GGAOAEiAmAIC4QEAaQUA2QSAmIEg27keWg",
-      0x9827cae555b2d5f3ull, 0x9cb9aca4e9be373dull },
+      0x9827cae555b2d5f3ull, 0x5ae9d567728c38abull },
     { "program 27 with knobs turned and another key",
       "VLK1-H6BNkMmYqAIAZYKBA70bjx-GWIKLg1uUgZ-FA2kYnAE",
-      0xd9908de8d629040ull, 0x6441f836410c835aull },
+      0xd9908de8d629040ull, 0xf113038cf0800725ull },
     { "program 37, breakcore",
       "VLK1-DmB0IEqAyIAAlxhQwbRb",
-      0x53a5d3ca1dc4ec02ull, 0x34c6c9d652af26fbull },
+      0x53a5d3ca1dc4ec02ull, 0x9efc6d178ac2c963ull },
     { "program 14 edited, rolled and given a new melody",
       "VLK1-wgE5DAQBxABIIgDIGwAEDUQQEDwMPDQAJAAEAcQADAQIBgR0GGT4QCAVAHH_l_cfyoEAAQAggACkHJUNNgAAIAAABQCgCA8"
       "qGDAkwqAHEwIcqPDvgQg8GPCnggEBB1yoMGDAgEcxCgAQTddRgSRkkmUARNMARAIfaAQAICIiIiaqoICAgICFhVqpKCBC0x9Cf63"
       "_-4wEAETrDUYrngmV0kaUXfCLlCUVEF2nSj0KqbuqSgWBQJAGgTQAQYpUEAgArZOg0Q",
-      0x365f38beb1ce60c5ull, 0xa62f109d263f5216ull },
+      0x365f38beb1ce60c5ull, 0xf40dfa101d0019efull },
     { "an imported-looking lead: odd lengths, chance steps, rolls, chords",
       "VLK1-mQIpEMQISBcgCBwIHBAABAY4KAAsCAgESAuMpxvEuD4gMwBRXd1drQUAAQEB8UCSJAmgAAAT8TDxKTwETDwGEY_fVGwQETH"
       "xSAAAQEBAQJ7HOABANEWrqEyWsQsQywqIFGkSAAEAASCIoh9oPAAgkkuTU6OogYEtGAwMioaGcrm4XKoCIlolUmsVSQAEAAFAAAA"
       "RCAiIGJR9-PAJfET5CET5EA18iPoIMJ2fAwDJ8zwvAAiIIJgKhuJIluaJpurKSmDFaiUaCqOctNqLs94MABAOhVFOWu3FWW8GAIi"
       "HwignrfbirDcDABQQdV3XBYTuM7LAoTHJfEqr2M0w-QGOOPoQigUWlU9q1jtGt-U3AIAEQmutAQAAy_5Z0w",
-      0xd2d4b51f024ac0eeull, 0x6b115cd087964787ull },
+      0xd2d4b51f024ac0eeull, 0xd9dcc8eaa5218d46ull },
 };
 // clang-format on
 

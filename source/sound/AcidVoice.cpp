@@ -314,11 +314,14 @@ struct AcidFrame
         const float moves3 = G * e2 + G2 * e1;
         const float moves4 = G * e3 + G2 * e2 + G3 * e1 - G4 * s1;
 
-        // the resonance: 1.2 fb
+        // the resonance: 1.2 fb. Its denominator takes the square of the
+        // clamped feedback as the square held to 9, which does not wait on
+        // the clamp (a NaN still reaches the numerator)
         const float x = clampToThree(feed);
+        const float x2 = std::min(feed * feed, 9.0f);
         // |osc| <= 1 and |fb| <= 1, so the input's clip never reaches its
         // limits at +-3 and needs no clamp
-        const float v = 1.2f * osc - x * (1.2f / 9.0f) - (x * (1.2f * 24.0f / 9.0f)) / (3.0f + x * x);
+        const float v = 1.2f * osc - x * (1.2f / 9.0f) - (x * (1.2f * 24.0f / 9.0f)) / (3.0f + x2);
 
         // the input u and the last stage's share of it
         const float denominator = 3.0f + v * v;

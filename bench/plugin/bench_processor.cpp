@@ -9,6 +9,7 @@
 // x_realtime is seconds of audio rendered per second of CPU time.
 
 #include "BenchNotes.h"
+#include "CoreSpeed.h"
 #include "SteadyPlayHead.h"
 #include "ThreadSeconds.h"
 #include "plugin/VlkProcessor.h"
@@ -97,6 +98,7 @@ __attribute__((noinline)) void measuredSecondHeld(HostedProcessor& host)
 
 void reportRealtime(benchmark::State& state)
 {
+    state.counters["adds_per_ns"] = vlkbench::addsPerNanosecond();
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -169,6 +171,7 @@ void playingAt64SampleBlocks(benchmark::State& state)
         std::sort(seconds.begin(), seconds.end());
         return 100.0 * seconds[static_cast<size_t>(q * static_cast<double>(seconds.size() - 1))] / budget;
     };
+    state.counters["adds_per_ns"] = vlkbench::addsPerNanosecond();
     state.counters["p50_budget_pct"] = shareAt(leastSeconds, 0.50);
     state.counters["p99_budget_pct"] = shareAt(leastSeconds, 0.99);
     state.counters["max_budget_pct"] = shareAt(leastSeconds, 1.0);

@@ -4,6 +4,7 @@
 // left stopped and silent.
 
 #include "EngineCases.h"
+#include "../plugin/CoreSpeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,7 @@ void typicalProgram(benchmark::State& state)
         render(*e, samples);
     state.SetLabel(vlk::kPresets[state.range(0)].name);
     reportRealtime(state, samples);
+    state.counters["adds_per_ns"] = vlkbench::addsPerNanosecond();
 }
 // 7 "Window Glass Vox" (eight "VOX FORMANT" voices with long releases) is the
 // slowest of the 43 by instruction count; run everyProgram to survey them all.
@@ -91,6 +93,7 @@ void worstCase(benchmark::State& state)
     for (const auto& v : e->lead.voices)
         active += v.active ? 1 : 0;
     state.counters["lead_voices_active"] = active;
+    state.counters["adds_per_ns"] = vlkbench::addsPerNanosecond();
     reportRealtime(state, samples);
 }
 BENCHMARK(worstCase)->Unit(benchmark::kMillisecond);

@@ -126,8 +126,8 @@ struct AcidFrame
 
     AcidFrame(AcidVoice& v, const AcidRunConstants& c) noexcept
         : freq(v.freq), target(v.target), gate(v.gate), phase(v.phase), s1(v.s1), s2(v.s2), s3(v.s3), s4(v.s4),
-          feed(v.feedK == c.k && v.feedS4 == v.s4 ? v.feed : c.k * v.s4), k(c.k), hpState(v.hpState), hold(v.hold), filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate),
-          ramp(v.cutRamp)
+          feed(v.feedK == c.k && v.feedS4 == v.s4 ? v.feed : c.k * v.s4), k(c.k), hpState(v.hpState), hold(v.hold),
+          filterEnv(v.filterEnv), ampEnv(v.ampEnv), sampleRate(v.sampleRate), ramp(v.cutRamp)
     {
         if (ramp.cutBase != c.cutBase || ramp.envDepth != c.envDepth || ramp.accentDepth != c.accentDepth
             || ramp.rate != sampleRate)
@@ -176,7 +176,7 @@ struct AcidFrame
     // Elsewhere (the attack, or a ramp that would cross a limit) the next
     // sample starts again.
     [[gnu::noinline]] static void startCutRamp(AcidVoice::CutRamp& ramp, int envStage, float envFactor, float e1,
-                                             const AcidRunConstants& c, float sampleRate) noexcept
+                                               const AcidRunConstants& c, float sampleRate) noexcept
     {
         constexpr int kHalf = AcidVoice::kCutRamp / 2;
         const auto limited = [&](float fc) { return fc >= c.cutCeiling || fc <= 25.0f; };

@@ -54,10 +54,7 @@ public:
         }
     }
 
-    bool silent() const noexcept
-    {
-        return stateL == 0.0f && stateR == 0.0f;
-    }
+    bool silent() const noexcept { return stateL == 0.0f && stateR == 0.0f; }
     bool denormalFree() const noexcept
     {
         auto clean = [](float x) { return x == 0.0f || ! (std::fabs(x) < FLT_MIN); };

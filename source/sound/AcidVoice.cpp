@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace vlk
 {
@@ -118,6 +119,8 @@ constexpr PowerSeries kFallSeries = binomialSeries(-(kRampHalf - 1.0) / (2.0 * k
 struct AcidFrame
 {
     float freq, target, gate, phase, s1, s2, s3, s4, feed, k, hpState, hold;
+    // the phase increment for the pitch dtFreq (none yet: a NaN equals no pitch)
+    float dtFreq = std::numeric_limits<float>::quiet_NaN(), dtHeld = 0.0f;
     EnvRun filterEnv, ampEnv;
     float sampleRate;
     // (the voice's own: the call that starts a ramp reaches nothing else of the
@@ -349,7 +352,14 @@ struct AcidFrame
         float dt;
         if constexpr (M::kFast)
         {
-            dt = freq / sampleRate;
+            // the pitch holds still but for glides: its increment is divided
+            // out only when it moves
+            if (freq != dtFreq)
+            {
+                dtFreq = freq;
+                dtHeld = freq / sampleRate;
+            }
+            dt = dtHeld;
             const float fromMiddle = 0.5f - t;
             const float distance = std::fabs(fromMiddle);
             if (distance >= dt && distance <= 0.5f - dt)

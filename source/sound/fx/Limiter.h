@@ -35,7 +35,11 @@ public:
                 const F4 peakLevel = simd::max(simd::abs(F4::load(r + i)), simd::abs(F4::load(l + i))) * master4;
                 const simd::M4 over = peakLevel > ceiling;
                 over4 = over4 | over;
-                simd::select(over, ceiling / peakLevel, F4(1.0f)).store(gains + i);
+                // (the division only where a frame is over: most of the time none is)
+                if (simd::any(over))
+                    simd::select(over, ceiling / peakLevel, F4(1.0f)).store(gains + i);
+                else
+                    F4(1.0f).store(gains + i);
             }
             bool over = simd::bits(over4) != 0;
             for (; i < c; ++i)

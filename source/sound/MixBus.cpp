@@ -287,18 +287,7 @@ void MixBus::chain(int from, int n, SendsHeard heard, const Params& p, float bpm
     limiter.process(l, r, n, p.master);
 
     // A fault inside the chain (none is known) is contained the same way.
-    // (four running sums: finite exactly when every frame is, in any order)
-    simd::F4 probe4(0.0f);
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const simd::F4 left4 = simd::F4::load(l + k), right4 = simd::F4::load(r + k);
-        probe4 += (left4 - left4) + (right4 - right4);
-    }
-    float probe = simd::sum(probe4);
-    for (; k < n; ++k)
-        probe += (l[k] - l[k]) + (r[k] - r[k]);
-    if (! finite(probe))
+    if (! allFinite(l, n) || ! allFinite(r, n))
     {
         for (int i = 0; i < n; ++i)
             if (! finite(l[i]) || ! finite(r[i]))

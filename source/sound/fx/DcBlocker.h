@@ -31,24 +31,16 @@ public:
             const int count = std::min(kChunk, n - start);
             float* l = left + start;
             float* r = right + start;
-            if (count == kChunk)
-            {
-                // (a whole chunk: a copy of fixed size, which needs no call)
-                std::memcpy(inL, l, sizeof inL);
-                std::memcpy(inR, r, sizeof inR);
-            }
-            else
-            {
-                std::copy(l, l + count, inL);
-                std::copy(r, r + count, inR);
-            }
+            const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(count);
+            std::memcpy(inL, l, bytes);
+            std::memcpy(inR, r, bytes);
             const float fromL = stateL, fromR = stateR;
             if (! run<false>(l, r, count))
             {
                 stateL = fromL;
                 stateR = fromR;
-                std::copy(inL, inL + count, l);
-                std::copy(inR, inR + count, r);
+                std::memcpy(l, inL, bytes);
+                std::memcpy(r, inR, bytes);
                 run<true>(l, r, count);
             }
         }
